@@ -1,0 +1,176 @@
+#include "FormMain.h"
+
+#include "ErrorBox.h"
+#include "panes/FolderPane.h"
+#include "platform/help/THelpViewer.h"
+#include "platform/process/TerminationSignals.h"
+#include "platform/widgets/FlatButtons.h"
+#include "platform/widgets/THistoryComboBox.h"
+#include "platform/widgets/TPTSplitter.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kMainWindowTitle = QStringLiteral("Dyrafold Orbelline 99 v1.3");
+const QString kHelpFileName = QStringLiteral("DYRAF.HLP");
+constexpr int kHelpContext = 1000;
+
+// Offered in both filter histories at every start, oldest first.
+const QStringList kStandardMasks = {
+    QStringLiteral("*.bmp"), QStringLiteral("*.tif"), QStringLiteral("*.jpg"),
+    QStringLiteral("*.doc"), QStringLiteral("*.txt"), QStringLiteral("*.rtf"),
+    QStringLiteral("*.htm"),
+};
+const QString kAllFiles = QStringLiteral("*.*");
+
+} // namespace
+
+TFormMain::TFormMain(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("dyrafold")));
+
+    pane1_ = new TFolderPane(1, kPane1Names);
+    pane2_ = new TFolderPane(2, kPane2Names);
+    PTSplitter1 = new TPTSplitter(Qt::Vertical);
+    PTSplitter1->setObjectName(QStringLiteral("PTSplitter1"));
+    PTSplitter1->setParts(pane1_, pane2_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildTopBar());
+    layout->addWidget(PTSplitter1, 1);
+    layout->addWidget(buildBottomBar());
+
+    const int paneAreaHeight = kDesignedClientSize.height() - kTopBarHeight - kBottomBarHeight;
+    PTSplitter1->setPosition(kPaneSplitterPosition, paneAreaHeight);
+    for (TFolderPane* pane : {pane1_, pane2_})
+        pane->splitter->setPosition(TFolderPane::kTreeWidth, kDesignedClientSize.width());
+
+    resize(kDesignedClientSize);
+    move(kDesignedPosition);
+    connectHandlers();
+    connect(&TerminationSignals::instance(), &TerminationSignals::terminationRequested, this,
+            &QWidget::close);
+}
+
+TFormMain::~TFormMain() = default;
+
+QWidget* TFormMain::buildTopBar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("Panel3"));
+    bar->setFixedHeight(kTopBarHeight);
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    bar->setPalette(palette);
+
+    Image1 = new QLabel(bar);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 1, 230, 35);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setPixmap(QIcon(QStringLiteral(":/images/banner.svg")).pixmap(QSize(218, 31)));
+    Image1->setAccessibleName(QStringLiteral("Dyrafold Orbelline"));
+    return bar;
+}
+
+QWidget* TFormMain::buildBottomBar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("Panel7"));
+    bar->setFixedHeight(kBottomBarHeight);
+
+    ButtPRG = new TSpeedButton(tr("Program Speed Buttons"),
+                               QIcon::fromTheme(QStringLiteral("dyrafold-speed-buttons")), bar);
+    ButtPRG->setObjectName(QStringLiteral("ButtPRG"));
+    ButtPRG->setGeometry(0, 0, 24, 24);
+
+    const QIcon speedDirIcon = QIcon::fromTheme(QStringLiteral("dyrafold-speed-dir"));
+    for (int i = 0; i < kSpeedDirCount; ++i) {
+        auto* button = new TOfficeButton(bar);
+        button->setObjectName(QStringLiteral("SpeedDir%1").arg(i + 1));
+        button->setIcon(speedDirIcon);
+        button->setCaption(tr("Speed Dir %1").arg(i + 1));
+        button->setGeometry(24 + 100 * i, 0, 100, 25);
+        button->hide(); // shown by the creation steps
+        SpeedDir[i] = button;
+    }
+
+    CheckViewer = new QCheckBox(tr("View &Images"), bar);
+    CheckViewer->setObjectName(QStringLiteral("CheckViewer"));
+    CheckViewer->setGeometry(528, 4, 97, 17);
+    CheckViewer->hide();
+    return bar;
+}
+
+void TFormMain::connectHandlers() {
+    connect(pane1_->helpButton, &QToolButton::clicked, this, Guarded([this] { ButtHelpClick(); }));
+}
+
+void TFormMain::FormCreate(const QStringList& arguments) {
+    Q_UNUSED(arguments);
+    emit creationStepStarted(1);
+    pane1_->headerPanel->clear();
+    pane2_->headerPanel->clear();
+
+    emit creationStepStarted(2);
+    for (TOfficeButton* button : SpeedDir)
+        button->show();
+    CheckViewer->show();
+
+    emit creationStepStarted(3);
+    startupInProgress_ = true;
+
+    emit creationStepStarted(4);
+    helpFile_ = QCoreApplication::applicationDirPath() + u'/' + kHelpFileName;
+
+    emit creationStepStarted(5);
+    for (TFolderPane* pane : {pane1_, pane2_}) {
+        pane->objectsLabel->clear();
+        pane->detailsLabel->clear();
+    }
+
+    emit creationStepStarted(6);
+    THistoryComboBox* mask1 = pane1_->maskCombo;
+    mask1->LoadHistory();
+    for (const QString& mask : kStandardMasks)
+        mask1->AddToHistory(mask);
+    mask1->setEditText(kAllFiles);
+    mask1->SaveHistory();
+
+    emit creationStepStarted(7);
+    THistoryComboBox* mask2 = pane2_->maskCombo;
+    mask2->LoadHistory();
+    for (const QString& mask : kStandardMasks)
+        mask2->AddToHistory(mask);
+    mask2->setEditText(kAllFiles);
+
+    emit creationStepStarted(9);
+    setWindowTitle(kMainWindowTitle);
+
+    emit creationStepStarted(11);
+    startupInProgress_ = false;
+}
+
+void TFormMain::ButtHelpClick() {
+    if (!helpViewer_)
+        helpViewer_ = new THelpViewer(this);
+    helpViewer_->showTopic(helpFile_, kHelpContext);
+    helpViewer_->show();
+    helpViewer_->raise();
+    helpViewer_->activateWindow();
+}
+
+void TFormMain::FormClose() {
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    RunGuarded([this] { FormClose(); });
+    event->accept();
+    emit closed();
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class QCheckBox;
+class QLabel;
+class TFolderPane;
+class THelpViewer;
+class TOfficeButton;
+class TPTSplitter;
+class TSpeedButton;
+
+// The main window: the top bar with the banner, the two folder panes stacked in a splitter,
+// and the bottom bar with the speed directory buttons and the preview switch. It owns every
+// control and carries the handlers that give them their commands.
+class TFormMain : public QWidget {
+    Q_OBJECT
+public:
+    // The client area the fixed layout was designed for; the splitters' fractions refer to it.
+    static constexpr QSize kDesignedClientSize{615, 393};
+    static constexpr QPoint kDesignedPosition{320, 192};
+    static constexpr int kTopBarHeight = 33;
+    static constexpr int kBottomBarHeight = 25;
+    static constexpr int kPaneSplitterPosition = 161;
+    static constexpr int kSpeedDirCount = 5;
+
+    explicit TFormMain(QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // The creation steps, run once after the window has been built and before it is shown.
+    // A step that fails raises; the steps after it then do not run.
+    void FormCreate(const QStringList& arguments);
+
+    // Set while FormCreate runs; the status lines stay quiet meanwhile.
+    bool StartupInProgress() const { return startupInProgress_; }
+    QString HelpFile() const { return helpFile_; }
+
+    TFolderPane* pane1() const { return pane1_; }
+    TFolderPane* pane2() const { return pane2_; }
+    TPTSplitter* paneSplitter() const { return PTSplitter1; }
+
+    // Handlers.
+    void ButtHelpClick();
+    void FormClose();
+
+signals:
+    // Emitted as each creation step begins, with the step's number (1 to 12).
+    void creationStepStarted(int step);
+    // Emitted once the window has accepted its close; the program ends then.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* buildTopBar();
+    QWidget* buildBottomBar();
+    void connectHandlers();
+
+    bool startupInProgress_ = false;
+    QString helpFile_;
+
+    QLabel* Image1 = nullptr;
+    TPTSplitter* PTSplitter1 = nullptr;
+    TFolderPane* pane1_ = nullptr;
+    TFolderPane* pane2_ = nullptr;
+    TSpeedButton* ButtPRG = nullptr;
+    std::array<TOfficeButton*, kSpeedDirCount> SpeedDir{};
+    QCheckBox* CheckViewer = nullptr;
+    THelpViewer* helpViewer_ = nullptr;
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QWidget>
+
+class QAbstractItemView;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class TDock97;
+class THistoryComboBox;
+class TOfficeButton;
+class TPTSplitter;
+class TSpeedButton;
+class TToolbarButton97;
+
+// The designed names of one pane's controls; pane 1 and pane 2 differ only in these.
+struct PaneControlNames {
+    const char* dock;
+    const char* toolbar;
+    const char* number;
+    const char* pathCombo;
+    const char* separatorAfterCombo;
+    const char* upButton;
+    const char* refreshButton;
+    const char* newFolderButton;
+    const char* separatorAfterNewFolder;
+    const char* cutButton;
+    const char* copyButton;
+    const char* pasteButton;
+    const char* separatorAfterPaste;
+    const char* deleteButton;
+    const char* propertiesButton;
+    const char* renameButton;
+    const char* separatorAfterRename;
+    const char* viewsButton;
+    const char* separatorAfterViews;
+    const char* filterLabel;
+    const char* maskCombo;
+    const char* helpButton; // null: the pane has no Help button
+    const char* splitter;
+    const char* tree;
+    const char* headerPanel;
+    const char* searchButton;
+    const char* list;
+    const char* statusPanel;
+    const char* objectsBox;
+    const char* objectsLabel;
+    const char* detailsBox;
+    const char* detailsLabel;
+    const char* viewMenu;
+    const char* listMenu;
+    const char* listMenuPaste;
+};
+
+extern const PaneControlNames kPane1Names;
+extern const PaneControlNames kPane2Names;
+
+// One folder pane: toolbar, folder tree, header panel, file list and status panel. The main
+// window builds it twice; it holds the controls and their fixed layout, while the window
+// owns the handlers that give them life.
+class TFolderPane : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTreeWidth = 199;
+    static constexpr int kStatusHeight = 26;
+    static constexpr int kHeaderHeight = 17;
+    static constexpr int kObjectsBoxWidth = 205;
+
+    TFolderPane(int number, const PaneControlNames& names, QWidget* parent = nullptr);
+
+    int number() const { return number_; }
+
+    TDock97* dock;
+    QToolBar* toolbar;
+    QLabel* numberLabel;
+    QComboBox* pathCombo;
+    TToolbarButton97* upButton;
+    TToolbarButton97* refreshButton;
+    TToolbarButton97* newFolderButton;
+    TToolbarButton97* cutButton;
+    TToolbarButton97* copyButton;
+    TToolbarButton97* pasteButton;
+    TToolbarButton97* deleteButton;
+    TToolbarButton97* propertiesButton;
+    TToolbarButton97* renameButton;
+    TToolbarButton97* viewsButton;
+    QMenu* viewMenu;
+    QLabel* filterLabel;
+    THistoryComboBox* maskCombo;
+    TSpeedButton* helpButton = nullptr;
+    TPTSplitter* splitter;
+    QAbstractItemView* tree;
+    QLabel* headerPanel;
+    TOfficeButton* searchButton;
+    QAbstractItemView* list;
+    QMenu* listMenu;
+    QFrame* statusPanel;
+    QLabel* objectsLabel;
+    QLabel* detailsLabel;
+
+private:
+    void buildToolbar(const PaneControlNames& names);
+    QWidget* buildListSide(const PaneControlNames& names);
+    QFrame* buildStatusPanel(const PaneControlNames& names);
+
+    int number_;
+};
