@@ -1,7 +1,7 @@
 #include "FormMain.h"
 
-#include "ErrorBox.h"
 #include "panes/FolderPane.h"
+#include "platform/application/ErrorBox.h"
 #include "platform/help/THelpViewer.h"
 #include "platform/process/TerminationSignals.h"
 #include "platform/widgets/FlatButtons.h"

@@ -1,12 +1,13 @@
 #include "Startup.h"
 
-#include "ErrorBox.h"
 #include "FormMain.h"
-#include "TApplication.h"
+#include "platform/application/ErrorBox.h"
+#include "platform/application/TApplication.h"
 #include "platform/shell/IconTheme.h"
 
 int RunProgram(int argc, char** argv) {
-    TApplication application(argc, argv);
+    TApplication application(argc, argv, QStringLiteral("Dyrafold"));
+    application.setDesktopFileName(QStringLiteral("dyrafold"));
     InstallFallbackIconTheme();
 
     TFormMain formMain;

@@ -5,7 +5,6 @@
 #include "platform/widgets/THistoryComboBox.h"
 #include "platform/widgets/TPTSplitter.h"
 
-#include <QActionGroup>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -161,13 +160,15 @@ void TFolderPane::buildToolbar(const PaneControlNames& names) {
     viewsButton->setPopupMode(QToolButton::MenuButtonPopup);
     viewMenu = new QMenu(viewsButton);
     viewMenu->setObjectName(QLatin1String(names.viewMenu));
-    auto* styles = new QActionGroup(viewMenu);
-    for (const QString& caption : {tr("Lar&ge Icons"), tr("S&mall Icons"), tr("&List"), tr("&Details")}) {
-        QAction* item = viewMenu->addAction(caption);
+    // Plain check marks, none set until a style is chosen or restored.
+    const char* const itemNames[] = {"LargeIcons", "SmallIcons", "List", "Details"};
+    const QString captions[] = {tr("Lar&ge Icons"), tr("S&mall Icons"), tr("&List"), tr("&Details")};
+    for (int style = 0; style < 4; ++style) {
+        QAction* item = viewMenu->addAction(captions[style]);
+        item->setObjectName(QLatin1String(itemNames[style]) + QString::number(number_));
         item->setCheckable(true);
-        styles->addAction(item);
+        viewStyleItems[style] = item;
     }
-    viewMenu->actions().first()->setChecked(true);
     viewsButton->setMenu(viewMenu);
     separator(names.separatorAfterViews);
 

@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include <array>
+
 class QAbstractItemView;
+class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -88,6 +91,7 @@ public:
     TToolbarButton97* renameButton;
     TToolbarButton97* viewsButton;
     QMenu* viewMenu;
+    std::array<QAction*, 4> viewStyleItems{}; // large icons, small icons, list, details
     QLabel* filterLabel;
     THistoryComboBox* maskCombo;
     TSpeedButton* helpButton = nullptr;

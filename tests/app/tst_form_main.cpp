@@ -4,7 +4,7 @@
 #include "ModalBoxes.h"
 #include "TestEnvironment.h"
 #include "app/FormMain.h"
-#include "app/TApplication.h"
+#include "platform/application/TApplication.h"
 #include "panes/FolderPane.h"
 #include "platform/help/THelpViewer.h"
 #include "platform/shell/IconTheme.h"

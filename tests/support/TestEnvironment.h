@@ -23,7 +23,7 @@ private:
 #define DYRAFOLD_TEST_MAIN(TestObject)                                                             \
     int main(int argc, char** argv) {                                                              \
         TestEnvironment environment;                                                               \
-        TApplication application(argc, argv);                                                      \
+        TApplication application(argc, argv, "Dyrafold");                                                    \
         InstallFallbackIconTheme();                                                                \
         TestObject test;                                                                           \
         return QTest::qExec(&test, argc, argv);                                                    \

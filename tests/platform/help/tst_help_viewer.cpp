@@ -2,7 +2,7 @@
 // file or the topic is missing (never a crash or a blank window).
 
 #include "TestEnvironment.h"
-#include "app/TApplication.h"
+#include "platform/application/TApplication.h"
 #include "platform/help/THelpViewer.h"
 #include "platform/shell/IconTheme.h"
 

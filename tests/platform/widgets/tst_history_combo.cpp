@@ -2,7 +2,7 @@
 // at most the maximum, and the field shows the top entry.
 
 #include "TestEnvironment.h"
-#include "app/TApplication.h"
+#include "platform/application/TApplication.h"
 #include "platform/shell/IconTheme.h"
 #include "platform/widgets/THistoryComboBox.h"
 

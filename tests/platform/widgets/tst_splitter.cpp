@@ -2,7 +2,7 @@
 // user last dragged to), and never squeeze a part below twenty pixels.
 
 #include "TestEnvironment.h"
-#include "app/TApplication.h"
+#include "platform/application/TApplication.h"
 #include "platform/shell/IconTheme.h"
 #include "platform/widgets/TPTSplitter.h"
 

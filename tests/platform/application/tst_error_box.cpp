@@ -3,8 +3,8 @@
 
 #include "ModalBoxes.h"
 #include "TestEnvironment.h"
-#include "app/ErrorBox.h"
-#include "app/TApplication.h"
+#include "platform/application/ErrorBox.h"
+#include "platform/application/TApplication.h"
 #include "platform/errors/Failure.h"
 #include "platform/shell/IconTheme.h"
 

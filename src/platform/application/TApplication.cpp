@@ -2,10 +2,9 @@
 
 #include "ErrorBox.h"
 
-TApplication::TApplication(int& argc, char** argv)
+TApplication::TApplication(int& argc, char** argv, const QString& title)
     : QApplication(argc, argv) {
-    setApplicationName(kApplicationTitle);
-    setDesktopFileName(QStringLiteral("dyrafold"));
+    setApplicationName(title);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -9,12 +9,10 @@
 // The application's standard error box, and the one guard that routes every exception
 // leaving a handler into it, so that none ever reaches the event loop.
 
-inline const QString kApplicationTitle = QStringLiteral("Dyrafold");
-
 // The text the box shows for a failure's message: the message followed by ".".
 QString ErrorBoxText(const QString& message);
 
-// Shows the modal error box: error icon, one OK button, the application's title.
+// Shows the modal error box: error icon, one OK button, the application's name as title.
 void ShowErrorBox(const QString& message);
 
 // Shows the exception being handled in the error box. Call only inside a catch block.

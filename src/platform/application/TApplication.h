@@ -8,7 +8,8 @@
 class TApplication : public QApplication {
     Q_OBJECT
 public:
-    TApplication(int& argc, char** argv);
+    // The title names the program on its message boxes and the taskbar.
+    TApplication(int& argc, char** argv, const QString& title);
 
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "DirectoryEntry.h"
+
+#include <QList>
+
+#include <functional>
+
+struct DirectoryReadOptions {
+    bool foldersOnly = false; // leave files out (a tree needs only folders)
+    int batchSize = 2048;     // entries per call of the sink
+};
+
+// Reads the entries of the folder at path (raw bytes), "." and ".." left out, each with its
+// stat data (links followed; a broken link is kept with size -1). Names are kept as raw
+// bytes, so names that are not valid UTF-8 are listed too.
+//
+// Blocking I/O that grows with the folder: call it on a worker thread, never on the GUI
+// thread. Thread-safe. The sink gets batches in directory order and returns false to stop.
+// Returns 0, or the errno of the failure to open or read the folder.
+int ReadDirectory(const QByteArray& path, const DirectoryReadOptions& options,
+                  const std::function<bool(QList<DirectoryEntry>&&)>& sink);
+
+// The stat data of one path, as ReadDirectory gives it for an entry. Returns false when the
+// path does not exist (a broken link still returns true, flagged).
+bool StatEntry(const QByteArray& path, DirectoryEntry& entry);
