@@ -1,0 +1,1 @@
+# Sources of this part of the shell stand-in are listed here.
