@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kMainWindowTitle = QStringLiteral("Dyrafold Orbelline 99 v1.3");
@@ -103,7 +105,8 @@ QWidget* TFormMain::buildBottomBar() {
 
     CheckViewer = new QCheckBox(tr("View &Images"), bar);
     CheckViewer->setObjectName(QStringLiteral("CheckViewer"));
-    CheckViewer->setGeometry(528, 4, 97, 17);
+    // The desktop's font may be wider than the designed one: never cut the caption.
+    CheckViewer->setGeometry(528, 4, std::max(97, CheckViewer->sizeHint().width()), 17);
     CheckViewer->hide();
     return bar;
 }

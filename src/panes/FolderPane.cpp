@@ -45,7 +45,6 @@ constexpr int kMaskComboWidth = 70;
 constexpr int kMaskMaxLength = 5;
 constexpr int kViewsButtonWidth = 34;
 constexpr int kNumberLabelWidth = 8;
-constexpr int kFilterLabelWidth = 47;
 
 QColor statusTextColor() {
     return QColor(0, 0, 128); // navy
@@ -174,7 +173,6 @@ void TFolderPane::buildToolbar(const PaneControlNames& names) {
 
     filterLabel = new QLabel(tr("File Filter: "), toolbar);
     named(filterLabel, names.filterLabel);
-    filterLabel->setFixedWidth(kFilterLabelWidth);
     toolbar->addWidget(filterLabel);
 
     maskCombo = new THistoryComboBox(toolbar);
