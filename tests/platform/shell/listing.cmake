@@ -1,1 +1,2 @@
-# Tests of this part of the shell stand-in are listed here.
+# Tests of the file list side of the shell stand-in.
+dyrafold_add_test(tst_folder_watcher platform/shell/tst_folder_watcher.cpp)

@@ -1,0 +1,158 @@
+// Guards the folder watching that keeps lists and trees up to date: a change made by any
+// program must end in one report of the folder, even when the kernel drops events.
+
+#include "TestEnvironment.h"
+#include "platform/application/TApplication.h"
+#include "platform/shell/FolderWatcher.h"
+#include "platform/shell/IconTheme.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray raw(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+void touch(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    ::close(fd);
+}
+
+// Every path reported by the spy's signals, in order.
+QList<QByteArray> reported(const QSignalSpy& spy) {
+    QList<QByteArray> all;
+    for (const QList<QVariant>& call : spy)
+        all += call.at(0).value<QList<QByteArray>>();
+    return all;
+}
+
+} // namespace
+
+class FolderWatcherTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Each kind of change the lists follow is reported, for the folder it happened in only.
+    void reportsCreateDeleteRename_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("create") << "create";
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("rename") << "rename";
+        QTest::newRow("make folder") << "mkdir";
+        QTest::newRow("move out") << "move out";
+    }
+    void reportsCreateDeleteRename() {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QByteArray watched = raw(dir.filePath("watched"));
+        const QByteArray quiet = raw(dir.filePath("quiet"));
+        QVERIFY(QDir(dir.path()).mkdir("watched") && QDir(dir.path()).mkdir("quiet"));
+        touch(watched + "/old.txt");
+
+        FolderWatcher watcher;
+        watcher.setPause(20);
+        watcher.setFolders({watched, quiet});
+        QVERIFY(watcher.isWatching(watched));
+        QSignalSpy spy(&watcher, &FolderWatcher::foldersChanged);
+
+        if (change == "create")
+            touch(watched + "/new.txt");
+        else if (change == "delete")
+            QCOMPARE(::unlink(watched + "/old.txt"), 0);
+        else if (change == "rename")
+            QCOMPARE(::rename(watched + "/old.txt", watched + "/renamed.txt"), 0);
+        else if (change == "mkdir")
+            QCOMPARE(::mkdir(watched + "/sub", 0755), 0);
+        else
+            QCOMPARE(::rename(watched + "/old.txt", QByteArray(dir.path().toUtf8() + "/out")), 0);
+
+        QVERIFY(spy.wait());
+        QCOMPARE(reported(spy), QList<QByteArray>{watched});
+    }
+
+    // A burst of changes comes as one report, not one per entry.
+    void coalescesABurst() {
+        QTemporaryDir dir;
+        const QByteArray path = raw(dir.path());
+        FolderWatcher watcher;
+        watcher.setPause(200);
+        watcher.addFolder(path);
+        watcher.addFolder(path + "/"); // the same folder twice
+        QCOMPARE(watcher.folders(), QList<QByteArray>{path});
+        QSignalSpy spy(&watcher, &FolderWatcher::foldersChanged);
+        for (int i = 0; i < 50; ++i)
+            touch(path + "/f" + QByteArray::number(i));
+        QVERIFY(spy.wait());
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(reported(spy), QList<QByteArray>{path});
+    }
+
+    // Names need not be UTF-8; the watcher works on raw bytes.
+    void watchesFolderWithRawName() {
+        QTemporaryDir dir;
+        const QByteArray path = raw(dir.path()) + "/caf\xe9";
+        QCOMPARE(::mkdir(path.constData(), 0755), 0);
+        FolderWatcher watcher;
+        watcher.setPause(10);
+        watcher.addFolder(path);
+        QSignalSpy spy(&watcher, &FolderWatcher::foldersChanged);
+        touch(path + "/x");
+        QVERIFY(spy.wait());
+        QCOMPARE(reported(spy), QList<QByteArray>{path});
+    }
+
+    // The kernel's queue holds 16,384 events; past that it reports an overflow and drops
+    // the rest. The folder must be reported all the same.
+    void overflowReportsEveryFolder() {
+        QTemporaryDir dir;
+        const QByteArray busy = raw(dir.filePath("busy"));
+        const QByteArray other = raw(dir.filePath("other"));
+        QVERIFY(QDir(dir.path()).mkdir("busy") && QDir(dir.path()).mkdir("other"));
+        FolderWatcher watcher;
+        watcher.setPause(1000);
+        watcher.setFolders({busy, other});
+        QSignalSpy spy(&watcher, &FolderWatcher::foldersChanged);
+        for (int i = 0; i < 20000; ++i)
+            touch(busy + "/f" + QByteArray::number(i));
+        QVERIFY(spy.wait(20000));
+        const QList<QByteArray> paths = reported(spy);
+        QVERIFY(paths.contains(busy));
+        QVERIFY(paths.contains(other));
+    }
+
+    // A watched folder that is deleted is reported (its list must notice), and a folder
+    // taken out of the set is no longer reported.
+    void deletedFolderReportedRemovedFolderNot() {
+        QTemporaryDir dir;
+        const QByteArray gone = raw(dir.filePath("gone"));
+        const QByteArray dropped = raw(dir.filePath("dropped"));
+        QVERIFY(QDir(dir.path()).mkdir("gone") && QDir(dir.path()).mkdir("dropped"));
+        FolderWatcher watcher;
+        watcher.setPause(10);
+        watcher.setFolders({gone, dropped});
+        watcher.removeFolder(dropped);
+        QCOMPARE(watcher.folders(), QList<QByteArray>{gone});
+        QSignalSpy spy(&watcher, &FolderWatcher::foldersChanged);
+        touch(dropped + "/ignored");
+        QCOMPARE(::rmdir(gone.constData()), 0);
+        QVERIFY(spy.wait());
+        QCOMPARE(reported(spy), QList<QByteArray>{gone});
+        QTRY_VERIFY(!watcher.isWatching(gone));
+
+        // Made again and asked for again, it is watched again.
+        QCOMPARE(::mkdir(gone.constData(), 0755), 0);
+        watcher.addFolder(gone);
+        QVERIFY(watcher.isWatching(gone));
+    }
+};
+
+DYRAFOLD_TEST_MAIN(FolderWatcherTest)
+#include "tst_folder_watcher.moc"
