@@ -1,1 +1,8 @@
-# Sources of this part of the shell stand-in are listed here.
+# Sources of the namespace side of the shell stand-in: virtual folders, folder tree, path combo.
+target_sources(dyrafold_platform PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/NamespaceFiles.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/NamespacePlaces.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/TrashFolders.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/VirtualFolders.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/Volumes.cpp
+)

@@ -1,0 +1,161 @@
+#include "VirtualFolders.h"
+
+#include "DirectoryReader.h"
+#include "NamespacePlaces.h"
+#include "TrashFolders.h"
+#include "Volumes.h"
+
+#include <QMimeDatabase>
+
+namespace {
+
+VirtualItem folderItem(const QString& name, const QString& icon, const QString& type,
+                       const ShellLocation& target) {
+    VirtualItem item;
+    item.name = name;
+    item.iconName = icon;
+    item.typeName = type;
+    item.target = target;
+    item.isFolder = true;
+    return item;
+}
+
+QList<VirtualItem> desktopTopItems() {
+    const QString system = QStringLiteral("System Folder");
+    return {folderItem(QStringLiteral("Computer"), QStringLiteral("computer"), system,
+                       ShellLocation::computer()),
+            folderItem(QStringLiteral("Home"), QStringLiteral("user-home"),
+                       QStringLiteral("Folder"), ShellLocation::fileSystem(HomeFolder())),
+            folderItem(QStringLiteral("Trash"), QStringLiteral("user-trash"), system,
+                       ShellLocation::trash())};
+}
+
+// Icon and type of a file, told from its name only (no file is opened: cheap).
+void describeFile(const QByteArray& name, bool isFolder, VirtualItem& item) {
+    if (isFolder) {
+        item.iconName = QStringLiteral("folder");
+        item.typeName = QStringLiteral("Folder");
+        return;
+    }
+    static const QMimeDatabase database;
+    const QMimeType type =
+        database.mimeTypeForFile(QString::fromUtf8(name), QMimeDatabase::MatchExtension);
+    item.iconName = type.iconName();
+    item.typeName = type.comment();
+}
+
+VirtualItem fileItem(const QByteArray& path, const DirectoryEntry& entry) {
+    VirtualItem item;
+    item.name = QString::fromUtf8(entry.name);
+    item.target = ShellLocation::fileSystem(path);
+    item.isFolder = entry.isFolder;
+    item.size = entry.isFolder ? -1 : entry.size;
+    item.modified = QDateTime::fromMSecsSinceEpoch(entry.modified);
+    describeFile(entry.name, entry.isFolder, item);
+    return item;
+}
+
+QList<VirtualItem> desktopItems() {
+    QList<VirtualItem> items = desktopTopItems();
+    const QByteArray desktop = UserDesktopFolder();
+    if (desktop == HomeFolder())
+        return items;
+    const QByteArray prefix = desktop == "/" ? QByteArray() : desktop;
+    ReadDirectory(desktop, {}, [&](QList<DirectoryEntry>&& batch) {
+        for (const DirectoryEntry& entry : batch)
+            items << fileItem(prefix + '/' + entry.name, entry);
+        return true;
+    });
+    return items;
+}
+
+VirtualItem volumeItem(const Volume& volume, bool withCapacity) {
+    QString type = QStringLiteral("Volume");
+    if (volume.kind == Volume::Kind::Network)
+        type = QStringLiteral("Network Volume");
+    else if (volume.kind == Volume::Kind::Removable)
+        type = QStringLiteral("Removable Volume");
+    VirtualItem item = folderItem(VolumeDisplayName(volume), VolumeIconName(volume), type,
+                                  ShellLocation::fileSystem(volume.mountPoint));
+    if (withCapacity)
+        item.size = VolumeCapacity(volume);
+    return item;
+}
+
+QList<VirtualItem> volumeItems(bool withCapacity) {
+    QList<VirtualItem> items;
+    for (const Volume& volume : ListVolumes())
+        items << volumeItem(volume, withCapacity);
+    return items;
+}
+
+QList<VirtualItem> trashItems() {
+    QList<VirtualItem> items;
+    for (const TrashEntry& entry : ListTrash()) {
+        DirectoryEntry stat;
+        if (!StatEntry(entry.trashedPath, stat))
+            stat.isFolder = false; // a link inside the trash whose target is gone
+        const QByteArray original = entry.originalPath;
+        const QByteArray name = original.mid(original.lastIndexOf('/') + 1);
+        VirtualItem item;
+        item.name = QString::fromUtf8(name);
+        item.target = ShellLocation::fileSystem(entry.trashedPath);
+        item.isFolder = stat.isFolder;
+        item.size = stat.isFolder ? -1 : stat.size;
+        item.modified = entry.deletionDate;
+        describeFile(name, stat.isFolder, item);
+        items << item;
+    }
+    return items;
+}
+
+} // namespace
+
+QList<VirtualItem> ListVirtualFolder(const ShellLocation& folder) {
+    switch (folder.kind()) {
+    case ShellLocation::Kind::Desktop:
+        return desktopItems();
+    case ShellLocation::Kind::Computer:
+        return volumeItems(true);
+    case ShellLocation::Kind::Trash:
+        return trashItems();
+    case ShellLocation::Kind::None:
+    case ShellLocation::Kind::FileSystem:
+        break;
+    }
+    return {};
+}
+
+QList<VirtualItem> VirtualSubfolders(const ShellLocation& folder) {
+    switch (folder.kind()) {
+    case ShellLocation::Kind::Desktop:
+        return desktopTopItems();
+    case ShellLocation::Kind::Computer:
+        return volumeItems(false);
+    case ShellLocation::Kind::Trash:
+    case ShellLocation::Kind::None:
+    case ShellLocation::Kind::FileSystem:
+        break;
+    }
+    return {};
+}
+
+QString ShellDisplayName(const ShellLocation& folder) {
+    switch (folder.kind()) {
+    case ShellLocation::Kind::None:
+        return {};
+    case ShellLocation::Kind::Desktop:
+        return QStringLiteral("Desktop");
+    case ShellLocation::Kind::Computer:
+        return QStringLiteral("Computer");
+    case ShellLocation::Kind::Trash:
+        return QStringLiteral("Trash");
+    case ShellLocation::Kind::FileSystem:
+        break;
+    }
+    if (folder.path() == "/")
+        return QStringLiteral("/");
+    if (folder.path() == HomeFolder())
+        return QStringLiteral("Home");
+    return QString::fromUtf8(folder.name());
+}
