@@ -1,0 +1,170 @@
+#include "TRegistry.h"
+
+#include "platform/errors/Failure.h"
+
+namespace {
+
+// The registry keeps names and texts as zero-terminated strings.
+QString UpToZero(const QString& text) {
+    const qsizetype zero = text.indexOf(QChar(0));
+    return zero < 0 ? text : text.left(zero);
+}
+
+[[noreturn]] void InvalidType(const QString& name) {
+    throw Failure(QStringLiteral("Invalid data type for '%1'").arg(name));
+}
+
+} // namespace
+
+TRegistry::TRegistry()
+    : TRegistry(UserStorePath()) {}
+
+TRegistry::TRegistry(const QString& storeFile)
+    : file_(storeFile) {}
+
+QString TRegistry::resolve(const QString& key) const {
+    QString path = key;
+    if (!key.startsWith(QLatin1Char('\\')) && hasKey_ && !current_.isEmpty())
+        path = current_ + QLatin1Char('\\') + key;
+    return RegistryDocument::components(UpToZero(path)).join(QLatin1Char('\\'));
+}
+
+bool TRegistry::OpenKey(const QString& key, bool canCreate) {
+    const QString path = resolve(key);
+    if (const RegistryKey* existing = file_.document().key(path)) {
+        current_ = existing->path();
+    } else {
+        if (!canCreate)
+            return false;
+        QString spelled;
+        const bool ok = file_.update([&](RegistryDocument& document) {
+            bool created = false;
+            const RegistryKey* made = document.createKey(path, &created);
+            if (!made)
+                return StoreFile::Edit::Refused;
+            spelled = made->path();
+            return created ? StoreFile::Edit::Changed : StoreFile::Edit::Unchanged;
+        });
+        if (!ok)
+            return false;
+        current_ = spelled;
+    }
+    hasKey_ = true;
+    readOnly_ = false;
+    return true;
+}
+
+bool TRegistry::OpenKeyReadOnly(const QString& key) {
+    if (!OpenKey(key, false))
+        return false;
+    readOnly_ = true;
+    return true;
+}
+
+void TRegistry::CloseKey() {
+    hasKey_ = false;
+    readOnly_ = false;
+    current_.clear();
+}
+
+bool TRegistry::CreateKey(const QString& key) {
+    const QString path = resolve(key);
+    QString error;
+    const bool ok = file_.update(
+        [&](RegistryDocument& document) {
+            bool created = false;
+            if (!document.createKey(path, &created))
+                return StoreFile::Edit::Refused;
+            return created ? StoreFile::Edit::Changed : StoreFile::Edit::Unchanged;
+        },
+        &error);
+    if (!ok) {
+        qWarning("Settings store %s: %s", qPrintable(file_.path()), qPrintable(error));
+        throw Failure(QStringLiteral("Failed to create key %1").arg(key));
+    }
+    return true;
+}
+
+bool TRegistry::KeyExists(const QString& key) const {
+    return file_.document().keyExists(resolve(key));
+}
+
+bool TRegistry::DeleteKey(const QString& key) {
+    const QString path = resolve(key);
+    if (path.isEmpty())
+        return false;
+    bool existed = false;
+    QString error;
+    const bool ok = file_.update(
+        [&](RegistryDocument& document) {
+            existed = document.deleteKey(path);
+            return existed ? StoreFile::Edit::Changed : StoreFile::Edit::Unchanged;
+        },
+        &error);
+    if (!ok)
+        qWarning("Settings store %s: %s", qPrintable(file_.path()), qPrintable(error));
+    return ok && existed;
+}
+
+const RegistryValue* TRegistry::find(const QString& name) const {
+    if (!hasKey_)
+        return nullptr;
+    const RegistryKey* key = file_.document().key(current_);
+    return key ? key->value(UpToZero(name)) : nullptr;
+}
+
+bool TRegistry::ValueExists(const QString& name) const {
+    return find(name) != nullptr;
+}
+
+QString TRegistry::ReadString(const QString& name) const {
+    const RegistryValue* value = find(name);
+    if (!value)
+        return QString();
+    if (value->kind != RegistryValue::Kind::String)
+        InvalidType(name);
+    return value->text;
+}
+
+qint32 TRegistry::ReadInteger(const QString& name) const {
+    const RegistryValue* value = find(name);
+    if (!value)
+        throw Failure(QStringLiteral("Failed to get data for '%1'").arg(name));
+    if (value->kind != RegistryValue::Kind::Dword)
+        InvalidType(name);
+    return qint32(value->dword);
+}
+
+void TRegistry::write(const QString& name, const RegistryValue& value) {
+    QString error = QStringLiteral("no key is open for writing");
+    const bool ok =
+        hasKey_ && !readOnly_ &&
+        file_.update(
+            [&](RegistryDocument& document) {
+                RegistryKey* key = document.key(current_);
+                if (!key)
+                    return StoreFile::Edit::Refused;
+                return key->setValue(value) ? StoreFile::Edit::Changed : StoreFile::Edit::Unchanged;
+            },
+            &error);
+    if (!ok) {
+        qWarning("Settings store %s: %s", qPrintable(file_.path()), qPrintable(error));
+        throw Failure(QStringLiteral("Failed to set data for '%1'").arg(name));
+    }
+}
+
+void TRegistry::WriteString(const QString& name, const QString& value) {
+    RegistryValue stored;
+    stored.name = UpToZero(name);
+    stored.kind = RegistryValue::Kind::String;
+    stored.text = UpToZero(value);
+    write(name, stored);
+}
+
+void TRegistry::WriteInteger(const QString& name, qint32 value) {
+    RegistryValue stored;
+    stored.name = UpToZero(name);
+    stored.kind = RegistryValue::Kind::Dword;
+    stored.dword = quint32(value);
+    write(name, stored);
+}
