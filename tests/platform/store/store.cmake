@@ -1,1 +1,2 @@
 # Tests of the settings store.
+dyrafold_add_test(tst_regedit_format platform/store/tst_regedit_format.cpp)
