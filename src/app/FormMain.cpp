@@ -1,5 +1,6 @@
 #include "FormMain.h"
 
+#include "DesktopShortcut.h"
 #include "panes/FolderPane.h"
 #include "platform/application/ErrorBox.h"
 #include "platform/help/THelpViewer.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace {
@@ -116,7 +116,6 @@ void TFormMain::connectHandlers() {
 }
 
 void TFormMain::FormCreate(const QStringList& arguments) {
-    Q_UNUSED(arguments);
     emit creationStepStarted(1);
     pane1_->headerPanel->clear();
     pane2_->headerPanel->clear();
@@ -156,6 +155,10 @@ void TFormMain::FormCreate(const QStringList& arguments) {
     emit creationStepStarted(9);
     setWindowTitle(kMainWindowTitle);
 
+    emit creationStepStarted(10);
+    if (ShortcutSwitchGiven(arguments))
+        CreateDesktopShortcut();
+
     emit creationStepStarted(11);
     startupInProgress_ = false;
 }
@@ -169,8 +172,7 @@ void TFormMain::ButtHelpClick() {
     helpViewer_->activateWindow();
 }
 
-void TFormMain::FormClose() {
-}
+void TFormMain::FormClose() {}
 
 void TFormMain::closeEvent(QCloseEvent* event) {
     RunGuarded([this] { FormClose(); });
