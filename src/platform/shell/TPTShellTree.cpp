@@ -1,0 +1,227 @@
+#include "TPTShellTree.h"
+
+#include "FolderTreeModel.h"
+#include "FolderWatcher.h"
+#include "NamespaceRoute.h"
+#include "TreeNavigation.h"
+#include "platform/application/ErrorBox.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTimer>
+
+TPTShellTree::TPTShellTree(QWidget* parent)
+    : QTreeView(parent)
+    , model_(new FolderTreeModel(this))
+    , navigation_(new TreeNavigation(model_, this))
+    , watcher_(new FolderWatcher(this))
+    , followTimer_(new QTimer(this)) {
+    setModel(model_);
+    setHeaderHidden(true);
+    setRootIsDecorated(false); // Desktop, the one top node, has no expand button of its own
+    setIndentation(19);
+    setFrameShape(QFrame::NoFrame);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
+    // Long names scroll sideways instead of being cut off.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+
+    followTimer_->setSingleShot(true);
+    followTimer_->setInterval(300);
+    connect(followTimer_, &QTimer::timeout, this,
+            [this] { emit folderToShow(selectedLocation()); });
+
+    connect(navigation_, &TreeNavigation::arrived, this,
+            [this](const QModelIndex& node) { arrived(node); });
+    connect(model_, &FolderTreeModel::readFoldersChanged, this,
+            [this] { watcher_->setFolders(model_->readFolders()); });
+    connect(watcher_, &FolderWatcher::foldersChanged, model_, &FolderTreeModel::refreshFolders);
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TPTShellTree::rowsGoing);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (vanished_) {
+            vanished_ = false;
+            announce();
+        }
+    });
+    connect(model_, &FolderTreeModel::folderRenamed, this, [this](const QModelIndex& node) {
+        // The selected folder, or one it lies in, has a new path: the pane must follow.
+        for (QModelIndex at = currentIndex(); at.isValid(); at = at.parent()) {
+            if (at == node) {
+                announce();
+                return;
+            }
+        }
+    });
+    connect(model_, &FolderTreeModel::renameFailed, this, [this](const QString& message) {
+        // Not from within the editor's commit: the box runs an event loop of its own.
+        QTimer::singleShot(0, this, [message] { ShowErrorBox(message); });
+    });
+
+    // The tree fills at once; operations asked for meanwhile wait for the reads they need.
+    const QModelIndex top = model_->topIndex();
+    model_->readChildren(top);
+    expand(top);
+}
+
+TPTShellTree::~TPTShellTree() = default;
+
+QString TPTShellTree::FolderPath() const {
+    return selectedLocation().displayPath();
+}
+
+ShellLocation TPTShellTree::selectedLocation() const {
+    if (rebuilding_)
+        return {};
+    return model_->location(currentIndex());
+}
+
+void TPTShellTree::setFollowPause(int milliseconds) {
+    followTimer_->setInterval(milliseconds);
+}
+
+void TPTShellTree::OpenPath(const QString& path) {
+    if (!path.startsWith(QLatin1Char('/')))
+        return;
+    OpenLocation(ShellLocation::fileSystem(path.toUtf8()));
+}
+
+void TPTShellTree::OpenLocation(const ShellLocation& folder) {
+    if (rebuilding_)
+        return;
+    goTo(NamespaceRoute(folder));
+}
+
+void TPTShellTree::goTo(const QList<ShellLocation>& route) {
+    if (route.isEmpty())
+        return;
+    followTimer_->stop();
+    navigation_->start(route);
+}
+
+void TPTShellTree::arrived(const QModelIndex& node) {
+    if (rebuilding_)
+        endRebuild();
+    selectNode(node);
+}
+
+void TPTShellTree::selectNode(const QModelIndex& node) {
+    if (!node.isValid())
+        return;
+    followTimer_->stop();
+    selecting_ = true;
+    for (QModelIndex at = node.parent(); at.isValid(); at = at.parent())
+        expand(at);
+    selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+    selecting_ = false;
+    scrollTo(node);
+    announce();
+}
+
+void TPTShellTree::announce() {
+    emit OnChange();
+    emit folderToShow(selectedLocation());
+}
+
+QList<ShellLocation> TPTShellTree::routeOf(const QModelIndex& node) const {
+    QList<ShellLocation> route;
+    for (QModelIndex at = node; at.isValid(); at = at.parent())
+        route.prepend(model_->location(at));
+    return route;
+}
+
+void TPTShellTree::RefreshTree() {
+    if (rebuilding_)
+        return;
+    if (state() == QAbstractItemView::EditingState) {
+        refreshPending_ = true;
+        return;
+    }
+    // Where to come back to: the folder a walk under way is going to, else the selection.
+    QList<ShellLocation> route =
+        navigation_->isActive() ? navigation_->route() : routeOf(currentIndex());
+    if (route.isEmpty())
+        route = {ShellLocation::desktop()};
+    followTimer_->stop();
+    navigation_->cancel();
+    rebuilding_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    model_->rebuild();
+    expand(model_->topIndex());
+    navigation_->start(route);
+}
+
+void TPTShellTree::endRebuild() {
+    rebuilding_ = false;
+    QApplication::restoreOverrideCursor();
+}
+
+void TPTShellTree::GoUp(int levels) {
+    if (rebuilding_)
+        return;
+    QModelIndex node = currentIndex();
+    if (!node.isValid() || node == model_->topIndex())
+        return;
+    for (int i = 0; i < levels && node.parent().isValid(); ++i)
+        node = node.parent();
+    navigation_->cancel();
+    selectNode(node);
+}
+
+void TPTShellTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    if (selecting_ || vanished_ || !current.isValid())
+        return;
+    // The user moved the selection: that ends a walk under way, and a rebuild waiting for
+    // one (a hung folder must not keep the tree rebuilding for good).
+    navigation_->cancel();
+    if (rebuilding_)
+        endRebuild();
+    emit OnChange();
+    followTimer_->start();
+}
+
+void TPTShellTree::rowsGoing(const QModelIndex& parent, int first, int last) {
+    if (rebuilding_)
+        return;
+    QModelIndex at = currentIndex();
+    while (at.isValid() && at.parent() != parent)
+        at = at.parent();
+    if (!at.isValid() || at.row() < first || at.row() > last)
+        return;
+    // The selected folder, or one it lies in, is going: its nearest remaining ancestor
+    // takes the selection. Told once the rows are gone.
+    selecting_ = true;
+    selectionModel()->setCurrentIndex(parent, QItemSelectionModel::ClearAndSelect);
+    selecting_ = false;
+    vanished_ = true;
+}
+
+void TPTShellTree::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        RunGuarded([this] { RefreshTree(); });
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TPTShellTree::showEvent(QShowEvent* event) {
+    QTreeView::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    // A tree that was sent nowhere starts on its top node.
+    if (!currentIndex().isValid() && !navigation_->isActive() && !rebuilding_)
+        selectNode(model_->topIndex());
+}
+
+void TPTShellTree::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTreeView::closeEditor(editor, hint);
+    if (refreshPending_) {
+        refreshPending_ = false;
+        QTimer::singleShot(0, this, [this] { RunGuarded([this] { RefreshTree(); }); });
+    }
+}
