@@ -29,6 +29,22 @@ QString TRegistry::resolve(const QString& key) const {
     return RegistryDocument::components(UpToZero(path)).join(QLatin1Char('\\'));
 }
 
+bool TRegistry::apply(const StoreFile::Editor& edit) {
+    bool refused = false;
+    QString error;
+    const bool ok = file_.update(
+        [&](RegistryDocument& document) {
+            const StoreFile::Edit result = edit(document);
+            refused = result == StoreFile::Edit::Refused;
+            return result;
+        },
+        &error);
+    // The designed messages say only what failed; the log says why the disk refused.
+    if (!ok && !refused)
+        qWarning("Settings store %s: %s", qPrintable(file_.path()), qPrintable(error));
+    return ok;
+}
+
 bool TRegistry::OpenKey(const QString& key, bool canCreate) {
     const QString path = resolve(key);
     if (const RegistryKey* existing = file_.document().key(path)) {
@@ -69,19 +85,14 @@ void TRegistry::CloseKey() {
 
 bool TRegistry::CreateKey(const QString& key) {
     const QString path = resolve(key);
-    QString error;
-    const bool ok = file_.update(
-        [&](RegistryDocument& document) {
-            bool created = false;
-            if (!document.createKey(path, &created))
-                return StoreFile::Edit::Refused;
-            return created ? StoreFile::Edit::Changed : StoreFile::Edit::Unchanged;
-        },
-        &error);
-    if (!ok) {
-        qWarning("Settings store %s: %s", qPrintable(file_.path()), qPrintable(error));
+    const bool ok = apply([&](RegistryDocument& document) {
+        bool created = false;
+        if (!document.createKey(path, &created))
+            return StoreFile::Edit::Refused;
+        return created ? StoreFile::Edit::Changed : StoreFile::Edit::Unchanged;
+    });
+    if (!ok)
         throw Failure(QStringLiteral("Failed to create key %1").arg(key));
-    }
     return true;
 }
 
@@ -94,15 +105,10 @@ bool TRegistry::DeleteKey(const QString& key) {
     if (path.isEmpty())
         return false;
     bool existed = false;
-    QString error;
-    const bool ok = file_.update(
-        [&](RegistryDocument& document) {
-            existed = document.deleteKey(path);
-            return existed ? StoreFile::Edit::Changed : StoreFile::Edit::Unchanged;
-        },
-        &error);
-    if (!ok)
-        qWarning("Settings store %s: %s", qPrintable(file_.path()), qPrintable(error));
+    const bool ok = apply([&](RegistryDocument& document) {
+        existed = document.deleteKey(path);
+        return existed ? StoreFile::Edit::Changed : StoreFile::Edit::Unchanged;
+    });
     return ok && existed;
 }
 

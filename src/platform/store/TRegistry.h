@@ -60,6 +60,7 @@ private:
     QString resolve(const QString& key) const;
     const RegistryValue* find(const QString& name) const;
     void write(const QString& name, const RegistryValue& value);
+    bool apply(const StoreFile::Editor& edit);
 
     mutable StoreFile file_;
     bool hasKey_ = false;

@@ -1,2 +1,3 @@
 # Tests of the settings store.
 dyrafold_add_test(tst_regedit_format platform/store/tst_regedit_format.cpp)
+dyrafold_add_test(tst_registry platform/store/tst_registry.cpp)
