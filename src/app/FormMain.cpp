@@ -4,6 +4,7 @@
 #include "panes/FolderPane.h"
 #include "platform/application/ErrorBox.h"
 #include "platform/help/THelpViewer.h"
+#include "platform/placement/TFnpFormEnh.h"
 #include "platform/process/TerminationSignals.h"
 #include "platform/widgets/FlatButtons.h"
 #include "platform/widgets/THistoryComboBox.h"
@@ -19,6 +20,7 @@
 namespace {
 
 const QString kMainWindowTitle = QStringLiteral("Dyrafold Orbelline 99 v1.3");
+const QString kProgramKey = QStringLiteral("Software\\Korvane\\Dyrafold");
 const QString kHelpFileName = QStringLiteral("DYRAF.HLP");
 constexpr int kHelpContext = 1000;
 
@@ -55,14 +57,18 @@ TFormMain::TFormMain(QWidget* parent)
     for (TFolderPane* pane : {pane1_, pane2_})
         pane->splitter->setPosition(TFolderPane::kTreeWidth, kDesignedClientSize.width());
 
-    resize(kDesignedClientSize);
-    move(kDesignedPosition);
     connectHandlers();
     connect(&TerminationSignals::instance(), &TerminationSignals::terminationRequested, this,
             &QWidget::close);
+
+    // The design is loaded: the stored placement comes next, before the creation steps.
+    FnpFormEnh1 = new TFnpFormEnh(this, kProgramKey, {kDesignedOuterRectangle, kFrameExtra});
+    RunGuarded([this] { FnpFormEnh1->RestorePlacement(); });
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain() {
+    RunGuarded([this] { FnpFormEnh1->SavePlacement(); });
+}
 
 QWidget* TFormMain::buildTopBar() {
     auto* bar = new QWidget;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
-
 #include <array>
 
 class QCheckBox;
 class QLabel;
+class TFnpFormEnh;
 class TFolderPane;
 class THelpViewer;
 class TOfficeButton;
@@ -18,9 +19,11 @@ class TSpeedButton;
 class TFormMain : public QWidget {
     Q_OBJECT
 public:
-    // The client area the fixed layout was designed for; the splitters' fractions refer to it.
+    // The window as designed, frame included, and what the frame takes of it; the client
+    // area left is what the fixed layout and the splitters' fractions refer to.
+    static constexpr QRect kDesignedOuterRectangle{320, 192, 623, 420};
+    static constexpr QSize kFrameExtra{8, 27};
     static constexpr QSize kDesignedClientSize{615, 393};
-    static constexpr QPoint kDesignedPosition{320, 192};
     static constexpr int kTopBarHeight = 33;
     static constexpr int kBottomBarHeight = 25;
     static constexpr int kPaneSplitterPosition = 161;
@@ -70,4 +73,5 @@ private:
     std::array<TOfficeButton*, kSpeedDirCount> SpeedDir{};
     QCheckBox* CheckViewer = nullptr;
     THelpViewer* helpViewer_ = nullptr;
+    TFnpFormEnh* FnpFormEnh1 = nullptr;
 };

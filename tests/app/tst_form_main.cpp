@@ -4,10 +4,11 @@
 #include "ModalBoxes.h"
 #include "TestEnvironment.h"
 #include "app/FormMain.h"
-#include "platform/application/TApplication.h"
 #include "panes/FolderPane.h"
+#include "platform/application/TApplication.h"
 #include "platform/help/THelpViewer.h"
 #include "platform/shell/IconTheme.h"
+#include "platform/store/StoreFile.h"
 #include "platform/widgets/TDock97.h"
 #include "platform/widgets/THistoryComboBox.h"
 #include "platform/widgets/TPTSplitter.h"
@@ -15,6 +16,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,7 +24,6 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-
 #include <csignal>
 
 namespace {
@@ -51,7 +52,8 @@ struct Snapshot {
 
 Snapshot snapshot(const TFormMain& form, int step) {
     return {step,
-            form.pane1()->headerPanel->text().isEmpty() && form.pane2()->headerPanel->text().isEmpty(),
+            form.pane1()->headerPanel->text().isEmpty() &&
+                form.pane2()->headerPanel->text().isEmpty(),
             !form.findChild<QWidget*>("SpeedDir5")->isHidden() &&
                 !form.findChild<QWidget*>("CheckViewer")->isHidden(),
             form.StartupInProgress(),
@@ -68,6 +70,8 @@ Snapshot snapshot(const TFormMain& form, int step) {
 class FormMainTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { QFile::remove(UserStorePath()); } // each test starts as a first run
+
     void creationStepsRunInTheirOrder() {
         TFormMain form;
         // Leftovers each step must clear, to see when it ran.
@@ -115,28 +119,35 @@ private slots:
 
     void toolbarsHoldTheirControlsInOrder() {
         TFormMain form;
-        const QStringList pane1 = {"Label3",      "PTShellCombo1", "ToolbarSep972", "UpOneLevelBtn",
-                                   "ButtRefresh", "ButtNewFolder", "MainSep1",      "CutButton1",
-                                   "CopyButton",  "PasteButton",   "MainSep3",      "DeleteBtn",
-                                   "PropertyButton", "ButtRename1", "ToolbarSep971", "ButtView1",
-                                   "ToolbarSep973",  "Label2",      "EditMask",      "ButtHelp"};
-        const QStringList pane2 = {
-            "Label4",         "PTShellCombo2", "ToolbarSep976", "UpOneLevelBtn2",   "ButtRefresh2",
-            "ToolbarButton973", "ToolbarSep974", "CutButton2",  "CopyButton2",      "PasteButton2",
-            "ToolbarSep975",  "DeleteBtn2",    "ToolbarButton979", "ToolbarButton9710",
-            "ToolbarSep977",  "ButtView2",     "ToolbarSep978", "Label1",           "EditMask2"};
+        const QStringList pane1 = {
+            "Label3",        "PTShellCombo1", "ToolbarSep972",  "UpOneLevelBtn", "ButtRefresh",
+            "ButtNewFolder", "MainSep1",      "CutButton1",     "CopyButton",    "PasteButton",
+            "MainSep3",      "DeleteBtn",     "PropertyButton", "ButtRename1",   "ToolbarSep971",
+            "ButtView1",     "ToolbarSep973", "Label2",         "EditMask",      "ButtHelp"};
+        const QStringList pane2 = {"Label4",           "PTShellCombo2",     "ToolbarSep976",
+                                   "UpOneLevelBtn2",   "ButtRefresh2",      "ToolbarButton973",
+                                   "ToolbarSep974",    "CutButton2",        "CopyButton2",
+                                   "PasteButton2",     "ToolbarSep975",     "DeleteBtn2",
+                                   "ToolbarButton979", "ToolbarButton9710", "ToolbarSep977",
+                                   "ButtView2",        "ToolbarSep978",     "Label1",
+                                   "EditMask2"};
         QCOMPARE(toolbarOrder(form.pane1()->toolbar), pane1);
         QCOMPARE(toolbarOrder(form.pane2()->toolbar), pane2);
         QCOMPARE(form.findChildren<QToolButton*>("ButtHelp").size(), 1);
 
-        const QList<QPair<QString, QString>> hints = {
-            {"UpOneLevelBtn2", "Up Dir"},        {"ButtRefresh2", "Refresh File List"},
-            {"ToolbarButton973", "Create New Folder"}, {"CutButton2", "Cut"},
-            {"CopyButton2", "Copy"},             {"PasteButton2", "Paste"},
-            {"DeleteBtn2", "Delete"},            {"ToolbarButton979", "Properties"},
-            {"ToolbarButton9710", "Rename"},     {"ButtView2", "Views"},
-            {"ButtHelp", "Help"},                {"ButtSearch1", "File Search"},
-            {"ButtPRG", "Program Speed Buttons"}};
+        const QList<QPair<QString, QString>> hints = {{"UpOneLevelBtn2", "Up Dir"},
+                                                      {"ButtRefresh2", "Refresh File List"},
+                                                      {"ToolbarButton973", "Create New Folder"},
+                                                      {"CutButton2", "Cut"},
+                                                      {"CopyButton2", "Copy"},
+                                                      {"PasteButton2", "Paste"},
+                                                      {"DeleteBtn2", "Delete"},
+                                                      {"ToolbarButton979", "Properties"},
+                                                      {"ToolbarButton9710", "Rename"},
+                                                      {"ButtView2", "Views"},
+                                                      {"ButtHelp", "Help"},
+                                                      {"ButtSearch1", "File Search"},
+                                                      {"ButtPRG", "Program Speed Buttons"}};
         for (const auto& [name, hint] : hints) {
             auto* button = form.findChild<QToolButton*>(name);
             QVERIFY2(button, qPrintable(name));
@@ -207,7 +218,9 @@ private slots:
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
             QVERIFY(accessible);
             QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(),
-                     qPrintable(widget->objectName() + " (" + widget->metaObject()->className() + " in " + widget->parentWidget()->objectName() + ") has no accessible name"));
+                     qPrintable(widget->objectName() + " (" + widget->metaObject()->className() +
+                                " in " + widget->parentWidget()->objectName() +
+                                ") has no accessible name"));
             ++checked;
         }
         QVERIFY(checked > 30);
