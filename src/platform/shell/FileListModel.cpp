@@ -1,0 +1,361 @@
+#include "FileListModel.h"
+
+#include "FileTypes.h"
+#include "RenameInFolder.h"
+#include "platform/errors/Failure.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace {
+
+// "512 bytes", "1.5 KB", "153 KB", "4.7 GB": bytes for humans, in units of 1024.
+QString sizeText(qint64 bytes) {
+    const QLocale locale;
+    if (bytes < 1024)
+        return bytes == 1 ? QStringLiteral("1 byte")
+                          : locale.toString(bytes) + QStringLiteral(" bytes");
+    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    for (;;) {
+        const int decimals = value < 99.95 ? 1 : 0;
+        // Move up a unit when rounding would show 1024 of this one.
+        if (value >= 1023.5 && unit < 5) {
+            value /= 1024;
+            ++unit;
+            continue;
+        }
+        return locale.toString(value, 'f', decimals) + u' ' + QLatin1String(units[unit]);
+    }
+}
+
+} // namespace
+
+FileListModel::FileListModel(QObject* parent)
+    : QAbstractTableModel(parent)
+    , current_(EmptySnapshot()) {
+    connect(&lister_, &FolderLister::listed, this, &FileListModel::onListed);
+    connect(&lister_, &FolderLister::finished, this, &FileListModel::onFinished);
+    connect(&watcher_, &FolderWatcher::foldersChanged, this, &FileListModel::onFolderChanged);
+}
+
+FileListModel::~FileListModel() = default;
+
+void FileListModel::setFolder(const ShellLocation& folder) {
+    if (folder == folder_ && !folder.isNull()) {
+        refresh();
+        return;
+    }
+    beginResetModel();
+    folder_ = folder;
+    current_ = EmptySnapshot(folder);
+    endResetModel();
+    // Watch before reading, so that nothing made meanwhile is missed.
+    watcher_.setFolders(folder.isFileSystem() ? QList<QByteArray>{folder.path()}
+                                              : QList<QByteArray>{});
+    startRead();
+}
+
+void FileListModel::refresh() {
+    if (folder_.isFileSystem())
+        watcher_.addFolder(folder_.path()); // watched again if it was made anew
+    startRead();
+}
+
+void FileListModel::setFilter(const QString& filter) {
+    if (filter == filter_)
+        return;
+    filter_ = filter;
+    startRead();
+}
+
+void FileListModel::startRead(const Rename& rename) {
+    readWanted_ = false;
+    sorting_ = false;
+    if (folder_.isNull()) {
+        lister_.cancel();
+        filling_ = false;
+        lastError_ = 0;
+        emit fillComplete();
+        return;
+    }
+    ListRequest request;
+    request.folder = folder_;
+    request.filter = filter_;
+    request.order = order_;
+    request.base = current_;
+    request.renamedFrom = rename.from;
+    request.renamedTo = rename.to;
+    filling_ = true;
+    lister_.start(request);
+}
+
+void FileListModel::startSort() {
+    ListRequest request;
+    request.folder = folder_;
+    request.order = order_;
+    request.base = current_;
+    request.read = false;
+    sorting_ = true;
+    lister_.start(request);
+}
+
+void FileListModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= ListColumnCount)
+        return;
+    order_ = {column, order};
+    // A read under way sorts by the new order only if started anew; let it finish instead.
+    if (!filling_)
+        startSort();
+}
+
+void FileListModel::onFolderChanged() {
+    if (filling_)
+        readWanted_ = true; // the read in flight may have missed the change
+    else
+        startRead();
+}
+
+void FileListModel::onListed(const ListResult& result) {
+    apply(result);
+}
+
+void FileListModel::onFinished(int error) {
+    const bool wasFilling = filling_;
+    filling_ = false;
+    sorting_ = false;
+    if (wasFilling) {
+        lastError_ = error;
+        // A folder that could not be watched before (made since, or back again) is now.
+        if (error == 0 && folder_.isFileSystem())
+            watcher_.addFolder(folder_.path());
+    }
+    // A change seen during the read, or a sort asked for meanwhile, comes next.
+    if (readWanted_)
+        startRead();
+    else if (current_->order != order_)
+        startSort();
+    if (wasFilling)
+        emit fillComplete();
+}
+
+void FileListModel::apply(const ListResult& result) {
+    if (result.base != current_) {
+        // Never expected: the lister answers only the latest request, made on current_.
+        beginResetModel();
+        current_ = result.snapshot;
+        endResetModel();
+        return;
+    }
+    if (result.change->reorder)
+        applyReorder(result);
+    else
+        applyHunks(result);
+}
+
+void FileListModel::applyHunks(const ListResult& result) {
+    const ListChange& change = *result.change;
+    next_ = result.snapshot.get();
+    boundary_ = 0;
+    oldStart_ = 0;
+    for (const ListHunk& hunk : change.hunks) {
+        if (hunk.oldCount > 0) {
+            beginRemoveRows({}, hunk.newPos, hunk.newPos + hunk.oldCount - 1);
+            boundary_ = hunk.newPos;
+            oldStart_ = hunk.oldPos + hunk.oldCount;
+            endRemoveRows();
+        }
+        if (hunk.newCount > 0) {
+            beginInsertRows({}, hunk.newPos, hunk.newPos + hunk.newCount - 1);
+            boundary_ = hunk.newPos + hunk.newCount;
+            oldStart_ = hunk.oldPos + hunk.oldCount;
+            endInsertRows();
+        }
+    }
+    current_ = result.snapshot;
+    next_ = nullptr;
+    // Rows whose size, date or type changed in place, in runs.
+    for (size_t k = 0; k < change.changed.size();) {
+        size_t end = k + 1;
+        while (end < change.changed.size() && change.changed[end] == change.changed[end - 1] + 1)
+            ++end;
+        emit dataChanged(index(change.changed[k], 0),
+                         index(change.changed[end - 1], ListColumnCount - 1));
+        k = end;
+    }
+}
+
+void FileListModel::applyReorder(const ListResult& result) {
+    const std::vector<int>& oldToNew = result.change->oldToNew;
+    emit layoutAboutToBeChanged();
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    const int newCount = result.snapshot->size();
+    for (const QModelIndex& index : from) {
+        const int row = index.row() < int(oldToNew.size()) ? oldToNew[index.row()] : -1;
+        to.append(row >= 0 && row < newCount ? createIndex(row, index.column()) : QModelIndex());
+    }
+    current_ = result.snapshot;
+    changePersistentIndexList(from, to);
+    emit layoutChanged();
+}
+
+const ListRow& FileListModel::rowAt(int row, const ListSnapshot*& snapshot) const {
+    if (next_ && row < boundary_) {
+        snapshot = next_;
+        return next_->rows[row];
+    }
+    snapshot = current_.get();
+    return current_->rows[next_ ? oldStart_ + (row - boundary_) : row];
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid())
+        return 0;
+    return next_ ? boundary_ + (current_->size() - oldStart_) : current_->size();
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ListColumnCount;
+}
+
+QString FileListModel::displayText(const ListSnapshot& snapshot, const ListRow& row,
+                                   int column) const {
+    switch (column) {
+    case NameColumn:
+        return QString::fromUtf8(snapshot.name(row));
+    case SizeColumn:
+        // Folders show no size; volumes in Computer show their capacity.
+        if (row.size < 0 || (row.isFolder() && !(row.flags & ListRow::Virtual)))
+            return {};
+        return sizeText(row.size);
+    case TypeColumn:
+        return FileTypes::instance().name(row.type);
+    case ModifiedColumn:
+        if (row.modified < 0)
+            return {};
+        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(row.modified),
+                                  QLocale::ShortFormat);
+    default:
+        return {};
+    }
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const ListSnapshot* snapshot = nullptr;
+    const ListRow& row = rowAt(index.row(), snapshot);
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(*snapshot, row, index.column());
+    case Qt::EditRole:
+        if (index.column() == NameColumn)
+            return displayText(*snapshot, row, NameColumn);
+        return {};
+    case Qt::DecorationRole:
+        if (index.column() == NameColumn)
+            return FileTypes::instance().icon(row.type, row.flags & ListRow::Symlink);
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == SizeColumn)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        return {};
+    case RawNameRole:
+        return snapshot->name(row).toByteArray();
+    case IsFolderRole:
+        return row.isFolder();
+    default:
+        return {};
+    }
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+        case NameColumn:
+            return tr("Name");
+        case SizeColumn:
+            return tr("Size");
+        case TypeColumn:
+            return tr("Type");
+        case ModifiedColumn:
+            return tr("Modified");
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::TextAlignmentRole && section == SizeColumn)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    return {};
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const ListSnapshot* snapshot = nullptr;
+    const ListRow& row = rowAt(index.row(), snapshot);
+    if (index.column() == NameColumn && !(row.flags & ListRow::Virtual) &&
+        snapshot->folder.isFileSystem())
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+ShellItemData FileListModel::shellItem(int row) const {
+    ShellItemData data;
+    if (row < 0 || row >= rowCount())
+        return data;
+    const ListSnapshot* snapshot = nullptr;
+    const ListRow& r = rowAt(row, snapshot);
+    data.name = snapshot->name(r).toByteArray();
+    data.folder = r.isFolder();
+    data.symlink = r.flags & ListRow::Symlink;
+    data.size = r.size;
+    data.modified = r.modified;
+    if (const VirtualItem* item = snapshot->item(r)) {
+        data.virtualItem = true;
+        data.location = item->target;
+    } else {
+        data.location = snapshot->folder.child(data.name);
+    }
+    return data;
+}
+
+QByteArray FileListModel::rawName(int row) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    const ListSnapshot* snapshot = nullptr;
+    const ListRow& r = rowAt(row, snapshot);
+    return snapshot->name(r).toByteArray();
+}
+
+bool FileListModel::isFolder(int row) const {
+    if (row < 0 || row >= rowCount())
+        return false;
+    const ListSnapshot* snapshot = nullptr;
+    return rowAt(row, snapshot).isFolder();
+}
+
+bool FileListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const ListSnapshot* snapshot = nullptr;
+    const ListRow& row = rowAt(index.row(), snapshot);
+    const QString typed = value.toString();
+    // The shown name of a name that is not UTF-8 differs from its bytes: typing nothing new
+    // must leave the bytes alone.
+    if (typed == QString::fromUtf8(snapshot->name(row)))
+        return false;
+    const QByteArray from = snapshot->name(row).toByteArray();
+    const QByteArray to = typed.toUtf8();
+    RenameInFolder(snapshot->folder.path(), from, to);
+    // Read at once rather than after the watcher's pause, naming the item's new name so that
+    // it keeps its selection.
+    startRead({from, to});
+    return true;
+}

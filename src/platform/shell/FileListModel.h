@@ -1,0 +1,105 @@
+#pragma once
+
+#include "FolderLister.h"
+#include "FolderWatcher.h"
+#include "ListRows.h"
+#include "ShellItemData.h"
+#include "ShellLocation.h"
+
+#include <QAbstractTableModel>
+
+// The rows of one list: the entries of a file-system folder or the items of a virtual one,
+// in four columns (Name, Size, Type, Modified), folders first and sorted by a column.
+//
+// All reading, filtering, sorting and comparing runs on the lister's worker thread; the
+// model only applies finished results, in O(changed rows) for a few changes and O(n) for a
+// reordering, never O(n log n). The model watches its folder and brings itself up to date
+// after a change made by any program, keeping the selection and the current item (they are
+// persistent indexes) where the entries still exist.
+//
+// Rows are compact (see ListRow): the display texts are made when a view asks for them.
+// GUI thread only.
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role {
+        RawNameRole = Qt::UserRole + 1, // QByteArray: the name as on disk
+        IsFolderRole,                   // bool
+    };
+
+    explicit FileListModel(QObject* parent = nullptr);
+    ~FileListModel() override;
+
+    // Shows folder: the rows go at once, the new ones come when read; fillComplete follows.
+    // The same folder again is re-read like refresh().
+    void setFolder(const ShellLocation& folder);
+    ShellLocation folder() const { return folder_; }
+    // Reads the folder again; fillComplete follows. Rows that stay keep their selection.
+    void refresh();
+    // The file filter (see FileNameMask). A new value re-reads the folder; the same does
+    // nothing. Kept when the folder changes.
+    void setFilter(const QString& filter);
+    QString filter() const { return filter_; }
+    // Whether a read is under way (fillComplete will follow).
+    bool isFilling() const { return filling_; }
+    // 0, or the errno of the last read's failure.
+    int lastError() const { return lastError_; }
+    // The pause after a change in the folder before the list follows it.
+    void setChangePause(int milliseconds) { watcher_.setPause(milliseconds); }
+
+    ShellItemData shellItem(int row) const;
+    QByteArray rawName(int row) const;
+    bool isFolder(int row) const;
+    ListSortOrder sortOrder() const { return order_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Renames the item in its folder (RenameInFolder, never replacing another entry); the
+    // row follows once the folder has been read again. Raises Failure when the rename is
+    // refused; returns false when the name did not change.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Sorts on the worker; the rows are reordered when it is done (layoutChanged).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+signals:
+    // After every fill: a new folder, refresh(), a new filter, and the update after a change
+    // inside the folder.
+    void fillComplete();
+
+private:
+    struct Rename {
+        QByteArray from;
+        QByteArray to;
+    };
+    const ListRow& rowAt(int row, const ListSnapshot*& snapshot) const;
+    void startRead(const Rename& rename = {});
+    void startSort();
+    void onListed(const ListResult& result);
+    void onFinished(int error);
+    void onFolderChanged();
+    void apply(const ListResult& result);
+    void applyHunks(const ListResult& result);
+    void applyReorder(const ListResult& result);
+    QString displayText(const ListSnapshot& snapshot, const ListRow& row, int column) const;
+
+    FolderLister lister_;
+    FolderWatcher watcher_;
+    ShellLocation folder_;
+    QString filter_;
+    ListSortOrder order_;     // the order asked for
+    ListSnapshotPtr current_; // what the rows show
+    bool filling_ = false;    // the request in flight reads the folder
+    bool sorting_ = false;    // the request in flight only sorts
+    bool readWanted_ = false; // the folder changed while the lister was busy
+    int lastError_ = 0;
+
+    // While the hunks of one change are applied, rows before boundary_ come from next_, the
+    // rest from current_ starting at oldStart_.
+    const ListSnapshot* next_ = nullptr;
+    int boundary_ = 0;
+    int oldStart_ = 0;
+};

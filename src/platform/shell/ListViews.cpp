@@ -1,0 +1,103 @@
+#include "ListViews.h"
+
+#include "FileListModel.h"
+#include "platform/application/ErrorBox.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+
+namespace {
+
+void shareCommonSettings(QAbstractItemView* view) {
+    view->setFrameShape(QFrame::NoFrame);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    view->setTextElideMode(Qt::ElideMiddle);
+    view->setDragEnabled(false);
+}
+
+} // namespace
+
+ListIconView::ListIconView(QWidget* parent)
+    : ListViewHooks<QListView>(parent) {
+    shareCommonSettings(this);
+    // A million rows stay quick only when the views need not measure each one.
+    setUniformItemSizes(true);
+    setResizeMode(QListView::Adjust); // icons are arranged again when the list resizes
+    setWrapping(true);
+    setStyle(0);
+}
+
+void ListIconView::setStyle(int style) {
+    const int line = fontMetrics().height();
+    const int charWidth = fontMetrics().averageCharWidth();
+    switch (style) {
+    case 0:
+        setViewMode(QListView::IconMode);
+        setMovement(QListView::Static);
+        setFlow(QListView::LeftToRight);
+        setIconSize(QSize(32, 32));
+        setWordWrap(true);
+        setGridSize(QSize(qMax(84, charWidth * 14), 32 + 2 * line + 12));
+        break;
+    case 1:
+        setViewMode(QListView::ListMode);
+        setFlow(QListView::LeftToRight);
+        setIconSize(QSize(16, 16));
+        setWordWrap(false);
+        setGridSize(QSize(16 + charWidth * 26, qMax(18, line + 4)));
+        break;
+    default:
+        setViewMode(QListView::ListMode);
+        setFlow(QListView::TopToBottom);
+        setIconSize(QSize(16, 16));
+        setWordWrap(false);
+        setGridSize(QSize(16 + charWidth * 30, qMax(18, line + 4)));
+        break;
+    }
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+}
+
+ListDetailsView::ListDetailsView(QWidget* parent)
+    : ListViewHooks<QTreeView>(parent) {
+    shareCommonSettings(this);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    header()->setSortIndicator(0, Qt::AscendingOrder);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    header()->setDefaultSectionSize(fontMetrics().averageCharWidth() * 16);
+}
+
+void ListNameDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    QStyledItemDelegate::setEditorData(editor, index);
+    // Select the name without its extension, ready to be typed over.
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        const QString text = line->text();
+        const qsizetype dot = text.lastIndexOf(u'.');
+        if (dot > 0 && !index.data(FileListModel::IsFolderRole).toBool())
+            line->setSelection(0, int(dot));
+        else
+            line->selectAll();
+    }
+}
+
+void ListNameDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                    const QModelIndex& index) const {
+    // The error box takes the focus from the editor, which commits once more; one attempt
+    // and one box is enough.
+    if (committing_)
+        return;
+    committing_ = true;
+    try {
+        QStyledItemDelegate::setModelData(editor, model, index);
+    } catch (...) {
+        ShowCurrentException();
+    }
+    committing_ = false;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QKeyEvent>
+#include <QListView>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <functional>
+
+// The two views a list shows its rows in, with the hooks the list needs: its own key
+// handling before the view's, a click that reports after the view has updated the
+// selection, and whether a name is being edited. GUI thread only.
+template <class View> class ListViewHooks : public View {
+public:
+    using View::View;
+
+    // Returns true when the key was handled (the view then does not see it).
+    std::function<bool(QKeyEvent*)> keyPressed;
+    std::function<void(QKeyEvent*)> keyReleased;
+    std::function<void()> clicked;
+
+    bool isEditing() const { return this->state() == QAbstractItemView::EditingState; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (keyPressed && keyPressed(event))
+            return;
+        View::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        View::keyReleaseEvent(event);
+        if (keyReleased)
+            keyReleased(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        View::mouseReleaseEvent(event);
+        if (clicked && event->button() == Qt::LeftButton)
+            clicked();
+    }
+};
+
+// Large icons, small icons and list: one list view laid out three ways.
+class ListIconView : public ListViewHooks<QListView> {
+public:
+    explicit ListIconView(QWidget* parent = nullptr);
+    // 0 large icons, 1 small icons, 2 list.
+    void setStyle(int style);
+};
+
+// Details: a row per item with all columns; a header click sorts.
+class ListDetailsView : public ListViewHooks<QTreeView> {
+public:
+    explicit ListDetailsView(QWidget* parent = nullptr);
+};
+
+// Edits names in place. A rename the model refuses (it raises Failure) is shown in the
+// standard error box, once, and the item keeps its old name.
+class ListNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+
+private:
+    mutable bool committing_ = false;
+};

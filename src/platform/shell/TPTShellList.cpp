@@ -1,0 +1,315 @@
+#include "TPTShellList.h"
+
+#include "FileListModel.h"
+#include "FileOpener.h"
+#include "ListViews.h"
+#include "platform/application/ErrorBox.h"
+#include "platform/errors/Failure.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QStackedLayout>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Opening more files than this at once asks first: each may start a program.
+constexpr int kFilesOpenedWithoutAsking = 15;
+
+} // namespace
+
+TPTShellList::TPTShellList(QWidget* parent)
+    : QWidget(parent) {
+    model_ = new FileListModel(this);
+    connect(model_, &FileListModel::fillComplete, this, &TPTShellList::onFillComplete);
+
+    iconView_ = new ListIconView(this);
+    detailsView_ = new ListDetailsView(this);
+    iconView_->setModel(model_);
+    detailsView_->setModel(model_);
+    // One selection for both views, so that a change of style keeps it.
+    QItemSelectionModel* ownIcon = iconView_->selectionModel();
+    QItemSelectionModel* ownDetails = detailsView_->selectionModel();
+    selection_ = new QItemSelectionModel(model_, this);
+    iconView_->setSelectionModel(selection_);
+    detailsView_->setSelectionModel(selection_);
+    delete ownIcon;
+    delete ownDetails;
+    detailsView_->setSortingEnabled(true);
+    detailsView_->header()->resizeSection(0, fontMetrics().averageCharWidth() * 32);
+
+    delegate_ = new ListNameDelegate(this);
+    iconView_->setItemDelegate(delegate_);
+    detailsView_->setItemDelegate(delegate_);
+    connect(delegate_, &QAbstractItemDelegate::closeEditor, this, &TPTShellList::onEditorClosed);
+
+    hookView(iconView_);
+    hookView(detailsView_);
+    iconView_->keyPressed = detailsView_->keyPressed = [this](QKeyEvent* e) {
+        return handleKey(e);
+    };
+    iconView_->keyReleased = detailsView_->keyReleased = [this](QKeyEvent* e) {
+        emit OnKeyUp(e->key());
+    };
+    iconView_->clicked = detailsView_->clicked = [this] {
+        emit OnClick();
+    };
+
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->addWidget(iconView_);
+    stack_->addWidget(detailsView_);
+    stack_->setCurrentWidget(iconView_);
+    setFocusProxy(iconView_);
+
+    connect(qApp, &QApplication::focusChanged, this, &TPTShellList::onFocusChanged);
+}
+
+TPTShellList::~TPTShellList() {
+    restoreWaitCursor();
+}
+
+void TPTShellList::hookView(QAbstractItemView* view) {
+    connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            RunGuarded([this] { openSelection(); });
+    });
+}
+
+void TPTShellList::setFolder(const ShellLocation& folder) {
+    setCursor(Qt::BusyCursor);
+    model_->setFolder(folder);
+}
+
+ShellLocation TPTShellList::folder() const {
+    return model_->folder();
+}
+
+void TPTShellList::RefreshList() {
+    if (isEditing()) {
+        refreshPending_ = true;
+        return;
+    }
+    refreshPending_ = false;
+    const ShellLocation location = model_->folder();
+    if (location.isFileSystem()) {
+        const int fd = ::open(location.path().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            throw Failure(QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
+    }
+    if (!waitCursor_) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        waitCursor_ = true;
+    }
+    setCursor(Qt::BusyCursor);
+    model_->refresh();
+}
+
+QString TPTShellList::FileFilter() const {
+    return model_->filter();
+}
+
+void TPTShellList::setFileFilter(const QString& filter) {
+    if (filter == model_->filter())
+        return;
+    setCursor(Qt::BusyCursor);
+    model_->setFilter(filter);
+}
+
+void TPTShellList::setViewStyle(int style) {
+    if (style == viewStyle_ || style < 0 || style > 3)
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && (focused == this || isAncestorOf(focused));
+    viewStyle_ = style;
+    QAbstractItemView* view = nullptr;
+    if (style == 3) {
+        // The icon views select the name only; the details show whole rows selected.
+        selection_->select(selection_->selection(),
+                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view = detailsView_;
+    } else {
+        iconView_->setStyle(style);
+        view = iconView_;
+    }
+    stack_->setCurrentWidget(view);
+    setFocusProxy(view);
+    if (hadFocus)
+        view->setFocus();
+    if (selection_->currentIndex().isValid())
+        view->scrollTo(selection_->currentIndex());
+}
+
+int TPTShellList::count() const {
+    return model_->rowCount();
+}
+
+bool TPTShellList::isSelected(int index) const {
+    return index >= 0 && index < count() && selection_->isSelected(model_->index(index, 0));
+}
+
+ShellItemData TPTShellList::ItemData(int index) const {
+    return model_->shellItem(index);
+}
+
+QList<int> TPTShellList::selectedIndices() const {
+    QList<int> rows;
+    for (const QItemSelectionRange& range : selection_->selection()) {
+        if (range.left() > 0 || range.parent().isValid())
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+std::optional<ShellItemData> TPTShellList::FocusedItemData() const {
+    int first = -1;
+    for (const QItemSelectionRange& range : selection_->selection())
+        if (range.left() == 0 && !range.parent().isValid() && (first < 0 || range.top() < first))
+            first = range.top();
+    if (first < 0)
+        return std::nullopt;
+    return ItemData(first);
+}
+
+void TPTShellList::selectAll() {
+    const int rows = count();
+    if (rows == 0)
+        return;
+    selection_->select(
+        QItemSelection(model_->index(0, 0), model_->index(rows - 1, model_->columnCount() - 1)),
+        QItemSelectionModel::ClearAndSelect);
+}
+
+QAbstractItemView* TPTShellList::currentView() const {
+    return viewStyle_ == 3 ? static_cast<QAbstractItemView*>(detailsView_) : iconView_;
+}
+
+bool TPTShellList::isEditing() const {
+    return iconView_->isEditing() || detailsView_->isEditing();
+}
+
+void TPTShellList::editFocusedName() {
+    const QModelIndex current = selection_->currentIndex();
+    if (!current.isValid())
+        return;
+    currentView()->edit(current.siblingAtColumn(0));
+}
+
+bool TPTShellList::handleKey(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (mods != Qt::NoModifier)
+            return false;
+        RunGuarded([this] { openSelection(); });
+        return true;
+    case Qt::Key_Backspace:
+        if (mods != Qt::NoModifier)
+            return false;
+        emit goUpRequested();
+        return true;
+    case Qt::Key_F5:
+        RunGuarded([this] { RefreshList(); });
+        return true;
+    case Qt::Key_F2:
+        editFocusedName();
+        return true;
+    case Qt::Key_A:
+        if (mods != Qt::ControlModifier)
+            return false;
+        selectAll();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TPTShellList::openSelection() {
+    const QList<int> rows = selectedIndices();
+    if (rows.isEmpty())
+        return;
+    if (rows.size() == 1) {
+        const ShellItemData item = ItemData(rows.first());
+        if (item.folder) {
+            emit openFolderRequested(item.location);
+            return;
+        }
+        bool handled = false;
+        if (onDblClickOpen) {
+            try {
+                onDblClickOpen(handled);
+            } catch (...) {
+                ShowCurrentException();
+                return;
+            }
+        }
+        if (!handled)
+            openFile(item);
+        return;
+    }
+    QList<ShellItemData> files;
+    for (int row : rows) {
+        ShellItemData item = ItemData(row);
+        if (!item.folder)
+            files.append(std::move(item));
+    }
+    if (files.size() > kFilesOpenedWithoutAsking &&
+        QMessageBox::question(this, QCoreApplication::applicationName(),
+                              tr("Open %1 files at once?").arg(files.size())) != QMessageBox::Yes)
+        return;
+    for (const ShellItemData& item : files)
+        openFile(item);
+}
+
+void TPTShellList::openFile(const ShellItemData& item) {
+    if (!item.location.isFileSystem())
+        return;
+    if (!FileOpener::current().open(item.location.path()))
+        throw Failure(
+            tr("No application could be started to open \"%1\"").arg(item.location.displayPath()));
+}
+
+void TPTShellList::restoreWaitCursor() {
+    if (waitCursor_) {
+        QApplication::restoreOverrideCursor();
+        waitCursor_ = false;
+    }
+}
+
+void TPTShellList::onFillComplete() {
+    if (!model_->isFilling()) {
+        restoreWaitCursor();
+        unsetCursor();
+    }
+    emit OnFillComplete();
+}
+
+void TPTShellList::onEditorClosed() {
+    // The view leaves its editing state after this signal; look once it has.
+    QTimer::singleShot(0, this, [this] {
+        if (refreshPending_ && !isEditing())
+            RunGuarded([this] { RefreshList(); });
+    });
+}
+
+void TPTShellList::onFocusChanged(QWidget* old, QWidget* now) {
+    const auto inside = [this](QWidget* w) {
+        return w && (w == this || isAncestorOf(w));
+    };
+    // Focus that goes to another window (a message box) and comes back is no exit.
+    if (inside(old) && !inside(now) && now && now->window() == window())
+        emit OnExit();
+}
