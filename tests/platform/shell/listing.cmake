@@ -1,2 +1,4 @@
 # Tests of the file list side of the shell stand-in.
 dyrafold_add_test(tst_folder_watcher platform/shell/tst_folder_watcher.cpp)
+dyrafold_add_test(tst_file_name_mask platform/shell/tst_file_name_mask.cpp)
+dyrafold_add_test(tst_folder_lister platform/shell/tst_folder_lister.cpp)

@@ -1,0 +1,297 @@
+// Guards the reading and ordering of a folder off the GUI thread: every entry listed with its
+// raw name, folders first in every order, stale reads never reaching the list, and the
+// comparison of two listings that lets the list keep its selection.
+
+#include "TestEnvironment.h"
+#include "platform/application/TApplication.h"
+#include "platform/shell/FolderLister.h"
+#include "platform/shell/IconTheme.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(ListResult)
+
+namespace {
+
+QByteArray raw(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+void writeFile(const QByteArray& path, const QByteArray& content = {}) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+    ::close(fd);
+}
+
+QList<QByteArray> names(const ListSnapshot& snapshot) {
+    QList<QByteArray> out;
+    for (const ListRow& row : snapshot.rows)
+        out.append(snapshot.name(row).toByteArray());
+    return out;
+}
+
+// A listing made without I/O. Each spec is "name", "name/" (a folder) or "name=size".
+ListSnapshotPtr listing(const QList<QByteArray>& specs, ListSortOrder order = {}) {
+    ListBuilder builder(ShellLocation::fileSystem("/nowhere"), QString());
+    for (QByteArray spec : specs) {
+        DirectoryEntry entry;
+        entry.mode = S_IFREG | 0644;
+        entry.size = 0;
+        entry.modified = 1000;
+        if (spec.endsWith('/')) {
+            spec.chop(1);
+            entry.isFolder = true;
+            entry.mode = S_IFDIR | 0755;
+        } else if (const qsizetype eq = spec.indexOf('='); eq > 0) {
+            entry.size = spec.mid(eq + 1).toLongLong();
+            spec.truncate(eq);
+        }
+        entry.name = spec;
+        builder.add(entry);
+    }
+    return builder.finish(order);
+}
+
+ListRequest readOf(const ShellLocation& folder, const QString& filter = {}) {
+    ListRequest request;
+    request.folder = folder;
+    request.filter = filter;
+    return request;
+}
+
+ListResult runLister(FolderLister& lister, const ListRequest& request, int* error = nullptr) {
+    QSignalSpy listed(&lister, &FolderLister::listed);
+    QSignalSpy finished(&lister, &FolderLister::finished);
+    lister.start(request);
+    if (!finished.wait(10000))
+        return {};
+    if (error)
+        *error = finished.first().first().toInt();
+    return listed.isEmpty() ? ListResult{} : listed.first().first().value<ListResult>();
+}
+
+} // namespace
+
+class FolderListerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qRegisterMetaType<ListResult>(); }
+
+    // ls -la of the fixture:
+    //   sub/  tolink -> sub  A.txt  b.txt (3 bytes)  caf\xe9.txt  dangling -> missing
+    void readsEveryEntryWithRawNames() {
+        QTemporaryDir dir;
+        const QByteArray root = raw(dir.path());
+        QCOMPARE(::mkdir(root + "/sub", 0755), 0);
+        QCOMPARE(::symlink("sub", root + "/tolink"), 0);
+        writeFile(root + "/A.txt");
+        writeFile(root + "/b.txt", "abc");
+        writeFile(root + "/caf\xe9.txt");
+        QCOMPARE(::symlink("missing", root + "/dangling"), 0);
+
+        FolderLister lister;
+        int error = -1;
+        const ListResult result =
+            runLister(lister, readOf(ShellLocation::fileSystem(root)), &error);
+        QCOMPARE(error, 0);
+        QVERIFY(result.snapshot);
+        const ListSnapshot& s = *result.snapshot;
+        QCOMPARE(names(s),
+                 (QList<QByteArray>{"sub", "tolink", "A.txt", "b.txt", "caf\xe9.txt", "dangling"}));
+        QVERIFY(s.rows[1].isFolder() && (s.rows[1].flags & ListRow::Symlink));
+        QCOMPARE(s.rows[3].size, 3);
+        QVERIFY(s.rows[5].flags & ListRow::BrokenLink);
+        QCOMPARE(s.rows[5].size, -1);
+        QCOMPARE(FileTypes::instance().name(s.rows[0].type), QStringLiteral("Folder"));
+        QCOMPARE(FileTypes::instance().name(s.rows[2].type), QStringLiteral("Plain text document"));
+        // Nothing was shown before: everything is inserted in one run.
+        QCOMPARE(result.change->hunks.size(), size_t(1));
+        QCOMPARE(result.change->hunks[0].newCount, 6);
+    }
+
+    void folderThatCannotBeReadGivesItsErrorAndEmptiesTheList() {
+        QTemporaryDir dir;
+        const QByteArray gone = raw(dir.filePath("gone"));
+        QCOMPARE(::mkdir(gone.constData(), 0755), 0);
+        writeFile(gone + "/a");
+        FolderLister lister;
+        const ListResult first = runLister(lister, readOf(ShellLocation::fileSystem(gone)));
+        QCOMPARE(first.snapshot->size(), 1);
+
+        QCOMPARE(::unlink(gone + "/a"), 0);
+        QCOMPARE(::rmdir(gone.constData()), 0);
+        ListRequest again = readOf(ShellLocation::fileSystem(gone));
+        again.base = first.snapshot;
+        int error = 0;
+        const ListResult second = runLister(lister, again, &error);
+        QCOMPARE(error, ENOENT);
+        QCOMPARE(second.snapshot->size(), 0);
+        QCOMPARE(second.change->hunks.size(), size_t(1));
+        QCOMPARE(second.change->hunks[0].oldCount, 1);
+    }
+
+    // The user clicks through folders faster than they are read: only the last one may
+    // reach the list.
+    void newerRequestDropsOlder() {
+        QTemporaryDir dir;
+        const QByteArray a = raw(dir.filePath("a")), b = raw(dir.filePath("b"));
+        QCOMPARE(::mkdir(a.constData(), 0755), 0);
+        QCOMPARE(::mkdir(b.constData(), 0755), 0);
+        for (int i = 0; i < 3000; ++i)
+            writeFile(a + "/f" + QByteArray::number(i));
+        writeFile(b + "/only");
+
+        FolderLister lister;
+        QSignalSpy listed(&lister, &FolderLister::listed);
+        QSignalSpy finished(&lister, &FolderLister::finished);
+        lister.start(readOf(ShellLocation::fileSystem(a)));
+        lister.start(readOf(ShellLocation::fileSystem(b)));
+        QVERIFY(lister.isBusy());
+        QVERIFY(finished.wait());
+        QVERIFY(!lister.isBusy());
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(finished.size(), 1);
+        const ListResult result = listed.first().first().value<ListResult>();
+        QCOMPARE(names(*result.snapshot), QList<QByteArray>{"only"});
+    }
+
+    void sortOrder_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QList<QByteArray>>("expected");
+        // Fixture: Zeta/ alpha/ b=5 A=20 c=5 ä=1
+        QTest::newRow("name, folders first, case ignored")
+            << int(NameColumn) << false
+            << QList<QByteArray>{"alpha", "Zeta", "A", "b", "c", "\xc3\xa4"};
+        QTest::newRow("name descending keeps folders first")
+            << int(NameColumn) << true
+            << QList<QByteArray>{"Zeta", "alpha", "\xc3\xa4", "c", "b", "A"};
+        QTest::newRow("size, ties by name")
+            << int(SizeColumn) << false
+            << QList<QByteArray>{"alpha", "Zeta", "\xc3\xa4", "b", "c", "A"};
+        QTest::newRow("size descending")
+            << int(SizeColumn) << true
+            << QList<QByteArray>{"Zeta", "alpha", "A", "c", "b", "\xc3\xa4"};
+    }
+    void sortOrder() {
+        QFETCH(int, column);
+        QFETCH(bool, descending);
+        QFETCH(QList<QByteArray>, expected);
+        const ListSortOrder order{column, descending ? Qt::DescendingOrder : Qt::AscendingOrder};
+        const ListSnapshotPtr s =
+            listing({"Zeta/", "alpha/", "b=5", "A=20", "c=5", "\xc3\xa4=1"}, order);
+        QCOMPARE(names(*s), expected);
+        // A re-sort on the worker gives the same order from any other.
+        FolderLister lister;
+        ListRequest request;
+        request.base = listing({"Zeta/", "alpha/", "b=5", "A=20", "c=5", "\xc3\xa4=1"});
+        request.order = order;
+        request.read = false;
+        const ListResult result = runLister(lister, request);
+        QCOMPARE(names(*result.snapshot), expected);
+        QVERIFY(result.change->reorder);
+        for (int old = 0; old < request.base->size(); ++old)
+            QCOMPARE(names(*result.snapshot).at(result.change->oldToNew[old]),
+                     names(*request.base).at(old));
+    }
+
+    // How the list learns what changed: runs of rows in place when the order of the rest
+    // is kept, otherwise the new place of every old row.
+    void diff_data() {
+        QTest::addColumn<QList<QByteArray>>("before");
+        QTest::addColumn<QList<QByteArray>>("after");
+        QTest::addColumn<QString>(
+            "expected"); // hunks "oldPos-oldCount:newPos-newCount", or "reorder"
+        QTest::addColumn<QList<int>>("changed");
+        QTest::newRow("nothing") << QList<QByteArray>{"a", "b"} << QList<QByteArray>{"a", "b"} << ""
+                                 << QList<int>{};
+        QTest::newRow("insert in the middle")
+            << QList<QByteArray>{"a", "c"} << QList<QByteArray>{"a", "b", "c"} << "1-0:1-1"
+            << QList<int>{};
+        QTest::newRow("two removals apart")
+            << QList<QByteArray>{"a", "b", "c", "d", "e"} << QList<QByteArray>{"a", "c", "e"}
+            << "1-1:1-0 3-1:2-0" << QList<int>{};
+        QTest::newRow("replace at the end")
+            << QList<QByteArray>{"a", "b"} << QList<QByteArray>{"a", "c", "d"} << "1-1:1-2"
+            << QList<int>{};
+        QTest::newRow("size changed in place")
+            << QList<QByteArray>{"a=1", "b=1"} << QList<QByteArray>{"a=1", "b=2"} << ""
+            << QList<int>{1};
+        QTest::newRow("file became a folder moves it")
+            << QList<QByteArray>{"a", "b"} << QList<QByteArray>{"a", "b/"} << "reorder"
+            << QList<int>{};
+        QTest::newRow("everything new") << QList<QByteArray>{"a", "b"}
+                                        << QList<QByteArray>{"c", "d"} << "0-2:0-2" << QList<int>{};
+    }
+    void diff() {
+        QFETCH(QList<QByteArray>, before);
+        QFETCH(QList<QByteArray>, after);
+        QFETCH(QString, expected);
+        QFETCH(QList<int>, changed);
+        const ListChange change = DiffListings(*listing(before), *listing(after));
+        QString got;
+        if (change.reorder) {
+            got = QStringLiteral("reorder");
+        } else {
+            QStringList hunks;
+            for (const ListHunk& h : change.hunks)
+                hunks << QStringLiteral("%1-%2:%3-%4")
+                             .arg(h.oldPos)
+                             .arg(h.oldCount)
+                             .arg(h.newPos)
+                             .arg(h.newCount);
+            got = hunks.join(u' ');
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(QList<int>(change.changed.begin(), change.changed.end()), changed);
+    }
+
+    // A rename must not look like one item gone and another come, or the item would lose
+    // its selection; and a flood of scattered changes becomes one reordering.
+    void diffFollowsRenameAndCapsHunks() {
+        const ListChange renamed =
+            DiffListings(*listing({"a", "m", "x"}), *listing({"m", "x", "z"}), "a", "z");
+        QVERIFY(renamed.reorder);
+        QCOMPARE(QList<int>(renamed.oldToNew.begin(), renamed.oldToNew.end()),
+                 (QList<int>{2, 0, 1}));
+
+        QList<QByteArray> before, after;
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray n = QByteArray::number(1000 + i);
+            before << n;
+            after << n;
+            if (i % 2)
+                after << n + "x";
+        }
+        const ListChange many = DiffListings(*listing(before), *listing(after), {}, {}, 10);
+        QVERIFY(many.reorder);
+        QCOMPARE(many.oldToNew[99], 99 + 49);
+    }
+
+    // Desktop keeps Computer, Home and Trash first, and a virtual folder ignores the filter.
+    void virtualFolderKeepsItsOrderAndIgnoresTheFilter() {
+        const QByteArray desktop = QFile::encodeName(QDir::homePath() + "/Desktop");
+        QVERIFY(QDir().mkpath(QString::fromLocal8Bit(desktop)));
+        writeFile(desktop + "/b.png");
+        writeFile(desktop + "/a.txt");
+        FolderLister lister;
+        const ListRequest request = readOf(ShellLocation::desktop(), QStringLiteral("*.txt"));
+        const ListResult result = runLister(lister, request);
+        QVERIFY(result.snapshot);
+        const QList<QByteArray> got = names(*result.snapshot);
+        QCOMPARE(got.mid(0, 3), (QList<QByteArray>{"Computer", "Home", "Trash"}));
+        QVERIFY(got.contains("b.png"));
+        QVERIFY(got.indexOf("a.txt") < got.indexOf("b.png"));
+    }
+};
+
+DYRAFOLD_TEST_MAIN(FolderListerTest)
+#include "tst_folder_lister.moc"
