@@ -3,9 +3,13 @@
 #include "DesktopShortcut.h"
 #include "panes/FolderPane.h"
 #include "platform/application/ErrorBox.h"
+#include "platform/errors/Failure.h"
 #include "platform/help/THelpViewer.h"
 #include "platform/placement/TFnpFormEnh.h"
 #include "platform/process/TerminationSignals.h"
+#include "platform/shell/PathTests.h"
+#include "platform/shell/TPTShellList.h"
+#include "platform/shell/TPTShellTree.h"
 #include "platform/widgets/FlatButtons.h"
 #include "platform/widgets/THistoryComboBox.h"
 #include "platform/widgets/TPTSplitter.h"
@@ -16,6 +20,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +126,51 @@ QWidget* TFormMain::buildBottomBar() {
 
 void TFormMain::connectHandlers() {
     connect(pane1_->helpButton, &QToolButton::clicked, this, Guarded([this] { ButtHelpClick(); }));
+
+    connect(pane1_->tree, &TPTShellTree::OnChange, this, Guarded([this] { PTShellTree1Change(); }));
+    connect(pane2_->tree, &TPTShellTree::OnChange, this, Guarded([this] { PTShellTree2Change(); }));
+    connect(pane1_->upButton, &QToolButton::clicked, this,
+            Guarded([this] { UpOneLevelBtnClick(); }));
+    connect(pane2_->upButton, &QToolButton::clicked, this,
+            Guarded([this] { UpOneLevelBtn2Click(); }));
+    connect(pane1_->refreshButton, &QToolButton::clicked, this,
+            Guarded([this] { ButtRefreshClick(); }));
+    connect(pane2_->refreshButton, &QToolButton::clicked, this,
+            Guarded([this] { ButtRefresh2Click(); }));
+    // The list calls this before it opens a file; an exception keeps the file closed.
+    pane1_->list->onDblClickOpen = [this](bool& handled) {
+        PTShellList1DblClickOpen(handled);
+    };
+    pane2_->list->onDblClickOpen = [this](bool& handled) {
+        PTShellList2DblClickOpen(handled);
+    };
+}
+
+void TFormMain::showFolderInHeader(TFolderPane& pane) {
+    pane.headerPanel->setText(pane.tree->FolderPath());
+}
+
+void TFormMain::goUp(TFolderPane& pane) {
+    pane.tree->GoUp(1);
+}
+
+void TFormMain::refresh(TFolderPane& pane) {
+    pane.tree->RefreshTree();
+    pane.list->RefreshList();
+}
+
+void TFormMain::enterFolderBeforeOpening(TFolderPane& pane, bool& handled) {
+    Q_UNUSED(handled); // the file is opened by the list afterwards
+    // The raw bytes, not FolderPath's text: a name that is not UTF-8 must still be entered.
+    const QByteArray folder = pane.tree->selectedLocation().path();
+    if (!IsExistingFolder(folder))
+        return;
+    if (::chdir(folder.constData()) != 0) {
+        const int error = errno;
+        throw Failure(
+            tr("Cannot make \"%1\" the current folder: %2")
+                .arg(pane.tree->FolderPath(), QString::fromLocal8Bit(std::strerror(error))));
+    }
 }
 
 void TFormMain::FormCreate(const QStringList& arguments) {

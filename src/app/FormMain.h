@@ -47,6 +47,14 @@ public:
     // Handlers.
     void ButtHelpClick();
     void FormClose();
+    void PTShellTree1Change() { showFolderInHeader(*pane1_); }
+    void PTShellTree2Change() { showFolderInHeader(*pane2_); }
+    void UpOneLevelBtnClick() { goUp(*pane1_); }
+    void UpOneLevelBtn2Click() { goUp(*pane2_); }
+    void ButtRefreshClick() { refresh(*pane1_); }
+    void ButtRefresh2Click() { refresh(*pane2_); }
+    void PTShellList1DblClickOpen(bool& handled) { enterFolderBeforeOpening(*pane1_, handled); }
+    void PTShellList2DblClickOpen(bool& handled) { enterFolderBeforeOpening(*pane2_, handled); }
 
 signals:
     // Emitted as each creation step begins, with the step's number (1 to 12).
@@ -58,6 +66,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The pane handlers, the same for both panes, each acting on its own pane only.
+    void showFolderInHeader(TFolderPane& pane);
+    void goUp(TFolderPane& pane);
+    void refresh(TFolderPane& pane);
+    void enterFolderBeforeOpening(TFolderPane& pane, bool& handled);
+
     QWidget* buildTopBar();
     QWidget* buildBottomBar();
     void connectHandlers();

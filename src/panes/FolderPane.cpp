@@ -1,40 +1,42 @@
 #include "FolderPane.h"
 
+#include "platform/shell/TPTShellCombo.h"
+#include "platform/shell/TPTShellList.h"
+#include "platform/shell/TPTShellTree.h"
 #include "platform/widgets/FlatButtons.h"
 #include "platform/widgets/TDock97.h"
 #include "platform/widgets/THistoryComboBox.h"
 #include "platform/widgets/TPTSplitter.h"
 
-#include <QComboBox>
+#include <QAbstractItemView>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QToolBar>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 const PaneControlNames kPane1Names = {
-    "DockBar1",      "MainToolbar",  "Label3",        "PTShellCombo1",  "ToolbarSep972",
-    "UpOneLevelBtn", "ButtRefresh",  "ButtNewFolder", "MainSep1",       "CutButton1",
-    "CopyButton",    "PasteButton",  "MainSep3",      "DeleteBtn",      "PropertyButton",
-    "ButtRename1",   "ToolbarSep971", "ButtView1",    "ToolbarSep973",  "Label2",
-    "EditMask",      "ButtHelp",     "PTSplitter2",   "PTShellTree1",   "Panel1",
-    "ButtSearch1",   "PTShellList1", "StatusPn",      "Panel8",         "HintObject1",
-    "Panel9",        "HintDetails1", "PopupMenuView1", "PopupMenu1",    "Paste1",
+    "DockBar1",      "MainToolbar",   "Label3",         "PTShellCombo1", "ToolbarSep972",
+    "UpOneLevelBtn", "ButtRefresh",   "ButtNewFolder",  "MainSep1",      "CutButton1",
+    "CopyButton",    "PasteButton",   "MainSep3",       "DeleteBtn",     "PropertyButton",
+    "ButtRename1",   "ToolbarSep971", "ButtView1",      "ToolbarSep973", "Label2",
+    "EditMask",      "ButtHelp",      "PTSplitter2",    "PTShellTree1",  "Panel1",
+    "ButtSearch1",   "PTShellList1",  "StatusPn",       "Panel8",        "HintObject1",
+    "Panel9",        "HintDetails1",  "PopupMenuView1", "PopupMenu1",    "Paste1",
 };
 
 const PaneControlNames kPane2Names = {
-    "Dock971",        "Toolbar971",    "Label4",           "PTShellCombo2",  "ToolbarSep976",
-    "UpOneLevelBtn2", "ButtRefresh2",  "ToolbarButton973", "ToolbarSep974",  "CutButton2",
-    "CopyButton2",    "PasteButton2",  "ToolbarSep975",    "DeleteBtn2",     "ToolbarButton979",
-    "ToolbarButton9710", "ToolbarSep977", "ButtView2",     "ToolbarSep978",  "Label1",
-    "EditMask2",      nullptr,         "PTSplitter3",      "PTShellTree2",   "Panel2",
-    "ButtSearch2",    "PTShellList2",  "Panel4",           "Panel5",         "HintObject2",
-    "Panel6",         "HintDetails2",  "PopupMenuView2",   "PopupMenu2",     "MenuItem1",
+    "Dock971",        "Toolbar971",     "Label4",           "PTShellCombo2",
+    "ToolbarSep976",  "UpOneLevelBtn2", "ButtRefresh2",     "ToolbarButton973",
+    "ToolbarSep974",  "CutButton2",     "CopyButton2",      "PasteButton2",
+    "ToolbarSep975",  "DeleteBtn2",     "ToolbarButton979", "ToolbarButton9710",
+    "ToolbarSep977",  "ButtView2",      "ToolbarSep978",    "Label1",
+    "EditMask2",      nullptr,          "PTSplitter3",      "PTShellTree2",
+    "Panel2",         "ButtSearch2",    "PTShellList2",     "Panel4",
+    "Panel5",         "HintObject2",    "Panel6",           "HintDetails2",
+    "PopupMenuView2", "PopupMenu2",     "MenuItem1",
 };
 
 namespace {
@@ -88,17 +90,14 @@ TFolderPane::TFolderPane(int number, const PaneControlNames& names, QWidget* par
 
     splitter = new TPTSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QLatin1String(names.splitter));
-    auto* treeView = new QTreeView;
-    treeView->setHeaderHidden(true);
-    treeView->setRootIsDecorated(false);
-    treeView->setIndentation(19);
-    tree = treeView;
+    tree = new TPTShellTree;
     tree->setObjectName(QLatin1String(names.tree));
     tree->setFrameShape(QFrame::NoFrame);
     tree->setAccessibleName(tr("Folders of pane %1").arg(number));
     splitter->setParts(tree, buildListSide(names));
 
     statusPanel = buildStatusPanel(names);
+    linkShellControls();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -132,7 +131,7 @@ void TFolderPane::buildToolbar(const PaneControlNames& names) {
     numberLabel->setAccessibleName(tr("Pane %1").arg(number_));
     toolbar->addWidget(numberLabel);
 
-    pathCombo = new QComboBox(toolbar);
+    pathCombo = new TPTShellCombo(toolbar);
     named(pathCombo, names.pathCombo);
     pathCombo->setFixedWidth(kPathComboWidth);
     pathCombo->setMaxVisibleItems(kPathComboRows);
@@ -161,7 +160,8 @@ void TFolderPane::buildToolbar(const PaneControlNames& names) {
     viewMenu->setObjectName(QLatin1String(names.viewMenu));
     // Plain check marks, none set until a style is chosen or restored.
     const char* const itemNames[] = {"LargeIcons", "SmallIcons", "List", "Details"};
-    const QString captions[] = {tr("Lar&ge Icons"), tr("S&mall Icons"), tr("&List"), tr("&Details")};
+    const QString captions[] = {tr("Lar&ge Icons"), tr("S&mall Icons"), tr("&List"),
+                                tr("&Details")};
     for (int style = 0; style < 4; ++style) {
         QAction* item = viewMenu->addAction(captions[style]);
         item->setObjectName(QLatin1String(itemNames[style]) + QString::number(number_));
@@ -215,12 +215,12 @@ QWidget* TFolderPane::buildListSide(const PaneControlNames& names) {
     searchButton->setIconSize(QSize(14, 14));
     searchButton->setGeometry(0, 0, 18, 18);
 
-    auto* listView = new QListView;
-    list = listView;
+    list = new TPTShellList;
     list->setObjectName(QLatin1String(names.list));
-    list->setFrameShape(QFrame::NoFrame);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setAccessibleName(tr("Files of pane %1").arg(number_));
+    // Screen readers reach the list through whichever of its views shows the style.
+    for (QAbstractItemView* view : list->findChildren<QAbstractItemView*>())
+        view->setAccessibleName(list->accessibleName());
 
     listMenu = new QMenu(list);
     listMenu->setObjectName(QLatin1String(names.listMenu));
@@ -253,4 +253,12 @@ QFrame* TFolderPane::buildStatusPanel(const PaneControlNames& names) {
     layout->addWidget(objectsBox);
     layout->addWidget(detailsBox, 1);
     return panel;
+}
+
+void TFolderPane::linkShellControls() {
+    connect(tree, &TPTShellTree::folderToShow, list, &TPTShellList::setFolder);
+    connect(tree, &TPTShellTree::folderToShow, pathCombo, &TPTShellCombo::showFolder);
+    connect(list, &TPTShellList::openFolderRequested, tree, &TPTShellTree::OpenLocation);
+    connect(list, &TPTShellList::goUpRequested, tree, [this] { tree->GoUp(1); });
+    connect(pathCombo, &TPTShellCombo::folderChosen, tree, &TPTShellTree::OpenLocation);
 }

@@ -1,12 +1,9 @@
 #pragma once
 
 #include <QWidget>
-
 #include <array>
 
-class QAbstractItemView;
 class QAction;
-class QComboBox;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -15,6 +12,9 @@ class QToolButton;
 class TDock97;
 class THistoryComboBox;
 class TOfficeButton;
+class TPTShellCombo;
+class TPTShellList;
+class TPTShellTree;
 class TPTSplitter;
 class TSpeedButton;
 class TToolbarButton97;
@@ -62,8 +62,10 @@ extern const PaneControlNames kPane1Names;
 extern const PaneControlNames kPane2Names;
 
 // One folder pane: toolbar, folder tree, header panel, file list and status panel. The main
-// window builds it twice; it holds the controls and their fixed layout, while the window
-// owns the handlers that give them life.
+// window builds it twice; it holds the controls and their fixed layout and keeps the tree,
+// the list and the path combo in step (the list and the combo follow the tree; opening a
+// folder in the list, Backspace and the combo act through the tree), while the window owns
+// the handlers that give the rest life.
 class TFolderPane : public QWidget {
     Q_OBJECT
 public:
@@ -79,7 +81,7 @@ public:
     TDock97* dock;
     QToolBar* toolbar;
     QLabel* numberLabel;
-    QComboBox* pathCombo;
+    TPTShellCombo* pathCombo;
     TToolbarButton97* upButton;
     TToolbarButton97* refreshButton;
     TToolbarButton97* newFolderButton;
@@ -96,10 +98,10 @@ public:
     THistoryComboBox* maskCombo;
     TSpeedButton* helpButton = nullptr;
     TPTSplitter* splitter;
-    QAbstractItemView* tree;
+    TPTShellTree* tree;
     QLabel* headerPanel;
     TOfficeButton* searchButton;
-    QAbstractItemView* list;
+    TPTShellList* list;
     QMenu* listMenu;
     QFrame* statusPanel;
     QLabel* objectsLabel;
@@ -109,6 +111,7 @@ private:
     void buildToolbar(const PaneControlNames& names);
     QWidget* buildListSide(const PaneControlNames& names);
     QFrame* buildStatusPanel(const PaneControlNames& names);
+    void linkShellControls();
 
     int number_;
 };
