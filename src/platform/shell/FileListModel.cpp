@@ -202,6 +202,11 @@ void FileListModel::applyReorder(const ListResult& result) {
     emit layoutChanged();
 }
 
+bool FileListModel::isRow(const QModelIndex& index) const {
+    return index.isValid() && index.model() == this && !index.parent().isValid() &&
+           index.row() < rowCount() && index.column() < ListColumnCount;
+}
+
 const ListRow& FileListModel::rowAt(int row, const ListSnapshot*& snapshot) const {
     if (next_ && row < boundary_) {
         snapshot = next_;
@@ -244,7 +249,7 @@ QString FileListModel::displayText(const ListSnapshot& snapshot, const ListRow& 
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!isRow(index))
         return {};
     const ListSnapshot* snapshot = nullptr;
     const ListRow& row = rowAt(index.row(), snapshot);
@@ -295,7 +300,7 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!isRow(index))
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     const ListSnapshot* snapshot = nullptr;

@@ -75,6 +75,7 @@ private:
         QByteArray from;
         QByteArray to;
     };
+    bool isRow(const QModelIndex& index) const;
     const ListRow& rowAt(int row, const ListSnapshot*& snapshot) const;
     void startRead(const Rename& rename = {});
     void startSort();

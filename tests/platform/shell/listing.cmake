@@ -2,3 +2,4 @@
 dyrafold_add_test(tst_folder_watcher platform/shell/tst_folder_watcher.cpp)
 dyrafold_add_test(tst_file_name_mask platform/shell/tst_file_name_mask.cpp)
 dyrafold_add_test(tst_folder_lister platform/shell/tst_folder_lister.cpp)
+dyrafold_add_test(tst_file_list_model platform/shell/tst_file_list_model.cpp)

@@ -13,12 +13,31 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(ListResult)
 
 namespace {
+
+// A temporary folder removed by raw names: QTemporaryDir cannot remove entries whose names
+// are not UTF-8 (Qt 6.4 skips them), and the fixtures have such names.
+class ScratchDir {
+public:
+    ScratchDir() { dir_.setAutoRemove(false); }
+    ~ScratchDir() {
+        ::nftw(
+            QFile::encodeName(dir_.path()).constData(),
+            [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};
 
 QByteArray raw(const QString& path) {
     return QFile::encodeName(path);
@@ -88,7 +107,7 @@ private slots:
     // ls -la of the fixture:
     //   sub/  tolink -> sub  A.txt  b.txt (3 bytes)  caf\xe9.txt  dangling -> missing
     void readsEveryEntryWithRawNames() {
-        QTemporaryDir dir;
+        ScratchDir dir;
         const QByteArray root = raw(dir.path());
         QCOMPARE(::mkdir(root + "/sub", 0755), 0);
         QCOMPARE(::symlink("sub", root + "/tolink"), 0);
@@ -118,7 +137,7 @@ private slots:
     }
 
     void folderThatCannotBeReadGivesItsErrorAndEmptiesTheList() {
-        QTemporaryDir dir;
+        ScratchDir dir;
         const QByteArray gone = raw(dir.filePath("gone"));
         QCOMPARE(::mkdir(gone.constData(), 0755), 0);
         writeFile(gone + "/a");
@@ -141,7 +160,7 @@ private slots:
     // The user clicks through folders faster than they are read: only the last one may
     // reach the list.
     void newerRequestDropsOlder() {
-        QTemporaryDir dir;
+        ScratchDir dir;
         const QByteArray a = raw(dir.filePath("a")), b = raw(dir.filePath("b"));
         QCOMPARE(::mkdir(a.constData(), 0755), 0);
         QCOMPARE(::mkdir(b.constData(), 0755), 0);

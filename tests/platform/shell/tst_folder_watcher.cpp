@@ -12,10 +12,29 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// A temporary folder removed by raw names: QTemporaryDir cannot remove entries whose names
+// are not UTF-8 (Qt 6.4 skips them), and the fixtures have such names.
+class ScratchDir {
+public:
+    ScratchDir() { dir_.setAutoRemove(false); }
+    ~ScratchDir() {
+        ::nftw(
+            QFile::encodeName(dir_.path()).constData(),
+            [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};
 
 QByteArray raw(const QString& path) {
     return QFile::encodeName(path);
@@ -51,7 +70,7 @@ private slots:
     }
     void reportsCreateDeleteRename() {
         QFETCH(QString, change);
-        QTemporaryDir dir;
+        ScratchDir dir;
         const QByteArray watched = raw(dir.filePath("watched"));
         const QByteArray quiet = raw(dir.filePath("quiet"));
         QVERIFY(QDir(dir.path()).mkdir("watched") && QDir(dir.path()).mkdir("quiet"));
@@ -80,7 +99,7 @@ private slots:
 
     // A burst of changes comes as one report, not one per entry.
     void coalescesABurst() {
-        QTemporaryDir dir;
+        ScratchDir dir;
         const QByteArray path = raw(dir.path());
         FolderWatcher watcher;
         watcher.setPause(200);
@@ -97,7 +116,7 @@ private slots:
 
     // Names need not be UTF-8; the watcher works on raw bytes.
     void watchesFolderWithRawName() {
-        QTemporaryDir dir;
+        ScratchDir dir;
         const QByteArray path = raw(dir.path()) + "/caf\xe9";
         QCOMPARE(::mkdir(path.constData(), 0755), 0);
         FolderWatcher watcher;
@@ -112,7 +131,7 @@ private slots:
     // The kernel's queue holds 16,384 events; past that it reports an overflow and drops
     // the rest. The folder must be reported all the same.
     void overflowReportsEveryFolder() {
-        QTemporaryDir dir;
+        ScratchDir dir;
         const QByteArray busy = raw(dir.filePath("busy"));
         const QByteArray other = raw(dir.filePath("other"));
         QVERIFY(QDir(dir.path()).mkdir("busy") && QDir(dir.path()).mkdir("other"));
@@ -131,7 +150,7 @@ private slots:
     // A watched folder that is deleted is reported (its list must notice), and a folder
     // taken out of the set is no longer reported.
     void deletedFolderReportedRemovedFolderNot() {
-        QTemporaryDir dir;
+        ScratchDir dir;
         const QByteArray gone = raw(dir.filePath("gone"));
         const QByteArray dropped = raw(dir.filePath("dropped"));
         QVERIFY(QDir(dir.path()).mkdir("gone") && QDir(dir.path()).mkdir("dropped"));
