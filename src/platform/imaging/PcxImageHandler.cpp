@@ -1,0 +1,58 @@
+#include "PcxImageHandler.h"
+
+#include "PcxDecoder.h"
+
+#include <QIODevice>
+#include <QImageReader>
+#include <QVariant>
+
+namespace {
+
+constexpr qint64 kHeaderSize = 128;
+
+// Our own ceiling, lowered further when the application set a stricter one for every reader.
+PcxLimits limitsForReaders() {
+    PcxLimits limits;
+    const int megabytes = QImageReader::allocationLimit();
+    if (megabytes > 0)
+        limits.maxImageBytes =
+            std::min<qsizetype>(limits.maxImageBytes, qsizetype(megabytes) * 1024 * 1024);
+    return limits;
+}
+
+} // namespace
+
+bool PcxImageHandler::canRead(QIODevice* device) {
+    return device && LooksLikePcx(device->peek(kHeaderSize));
+}
+
+bool PcxImageHandler::canRead() const {
+    if (!canRead(device()))
+        return false;
+    setFormat("pcx");
+    return true;
+}
+
+bool PcxImageHandler::read(QImage* image) {
+    if (!device())
+        return false;
+    const QByteArray data = device()->readAll();
+    PcxResult result = DecodePcx(data, limitsForReaders());
+    if (result.image.isNull())
+        return false;
+    *image = std::move(result.image);
+    return true;
+}
+
+QVariant PcxImageHandler::option(ImageOption option) const {
+    if (option != Size || !device())
+        return {};
+    PcxHeaderInfo info;
+    if (!ReadPcxHeader(device()->peek(kHeaderSize), &info, nullptr, limitsForReaders()))
+        return {};
+    return info.size;
+}
+
+bool PcxImageHandler::supportsOption(ImageOption option) const {
+    return option == Size;
+}

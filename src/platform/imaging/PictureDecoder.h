@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Picture.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// Decoding of picture files for the image view, choosing the decoder by the file's
+// extension and decoding no finer than the view needs.
+
+// The Qt image format for a path, from its upper-cased extension (".JPG", ".JPEG" jpeg,
+// ".GIF" gif, ".BMP" bmp, ".PCX" pcx, ".TIF" tiff, ".PNG" png); empty for any other.
+// The extension is the text from the last "." on, when no "/" follows it. O(length).
+QByteArray PictureFormatForPath(const QString& path);
+
+struct PictureRequest {
+    QString path;
+    // The device pixels of the area the picture is shown in. The decode keeps enough pixels
+    // for it; an empty size asks for the whole picture.
+    QSize viewSize;
+};
+
+struct DecodedPicture {
+    enum class Outcome { Shown, Missing, Failed };
+    Outcome outcome = Outcome::Missing;
+    TPicture picture; // when shown
+    // The picture scaled smoothly to where it is drawn in viewSize (StretchRatioRect).
+    QImage fitted;
+    QString error; // when failed: what the user is told
+};
+
+// Decodes the file. Blocks for the whole decode (a 4000 x 3000 JPEG: tens of milliseconds
+// for a preview, over 100 ms whole); run it on a worker thread. Thread-safe, never throws:
+// a file that has gone is Missing, any other failure is Failed with a message.
+DecodedPicture DecodePicture(const PictureRequest& request);
