@@ -53,7 +53,7 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
         if (!canCreate)
             return false;
         QString spelled;
-        const bool ok = file_.update([&](RegistryDocument& document) {
+        const bool ok = apply([&](RegistryDocument& document) {
             bool created = false;
             const RegistryKey* made = document.createKey(path, &created);
             if (!made)
@@ -142,21 +142,15 @@ qint32 TRegistry::ReadInteger(const QString& name) const {
 }
 
 void TRegistry::write(const QString& name, const RegistryValue& value) {
-    QString error = QStringLiteral("no key is open for writing");
     const bool ok =
-        hasKey_ && !readOnly_ &&
-        file_.update(
-            [&](RegistryDocument& document) {
-                RegistryKey* key = document.key(current_);
-                if (!key)
-                    return StoreFile::Edit::Refused;
-                return key->setValue(value) ? StoreFile::Edit::Changed : StoreFile::Edit::Unchanged;
-            },
-            &error);
-    if (!ok) {
-        qWarning("Settings store %s: %s", qPrintable(file_.path()), qPrintable(error));
+        hasKey_ && !readOnly_ && apply([&](RegistryDocument& document) {
+            RegistryKey* key = document.key(current_);
+            if (!key) // removed since it was opened
+                return StoreFile::Edit::Refused;
+            return key->setValue(value) ? StoreFile::Edit::Changed : StoreFile::Edit::Unchanged;
+        });
+    if (!ok)
         throw Failure(QStringLiteral("Failed to set data for '%1'").arg(name));
-    }
 }
 
 void TRegistry::WriteString(const QString& name, const QString& value) {
