@@ -1,1 +1,6 @@
 # Tests of the file-operation engine.
+add_library(dyrafold_fileops_test_support STATIC platform/fileops/FileOpsTestSupport.cpp)
+target_link_libraries(dyrafold_fileops_test_support PUBLIC dyrafold_test_support)
+
+dyrafold_add_test(tst_fileops_copy platform/fileops/tst_fileops_copy.cpp)
+target_link_libraries(tst_fileops_copy PRIVATE dyrafold_fileops_test_support)

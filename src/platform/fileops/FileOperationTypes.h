@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+// What a file operation is asked to do, how far it got, and what it did. Plain values that
+// cross from the worker thread to the GUI thread by copy. Paths are raw bytes: Linux names
+// need not be valid UTF-8, so they are never decoded on the way to the file system.
+
+enum class FileOperationKind {
+    Copy,    // into the target folder; each source keeps its name
+    Move,    // the same, removing each source once its copy is safe
+    Delete,  // for good, recursively, never following links
+    Trash,   // to the freedesktop trash
+    Restore, // from the trash back to where each item was
+};
+
+// One item of the trash, as the trash listing gives it.
+struct TrashedItem {
+    QByteArray trashedPath;  // <trash>/files/<name>
+    QByteArray infoPath;     // <trash>/info/<name>.trashinfo
+    QByteArray originalPath; // absolute path it came from
+};
+
+struct FileOperationRequest {
+    FileOperationKind kind = FileOperationKind::Copy;
+    QList<QByteArray> sources;  // absolute paths (Copy, Move, Delete, Trash)
+    QByteArray targetFolder;    // absolute path (Copy, Move)
+    QList<TrashedItem> trashed; // Restore only
+};
+
+struct FileOperationProgress {
+    FileOperationKind kind = FileOperationKind::Copy;
+    bool counting = true;   // still scanning what there is to do
+    QByteArray currentItem; // the source being worked on
+    qint64 bytesDone = 0;   // file contents copied (or moved by rename)
+    qint64 bytesTotal = 0;
+    qint64 itemsDone = 0; // files, links and folders
+    qint64 itemsTotal = 0;
+    qint64 elapsedMs = 0; // since the job started
+
+    // 0..1. Each item weighs as much as a few KiB of data, so that a tree of many small
+    // files advances by files and one large file by its bytes.
+    double fraction() const;
+    int percent() const { return int(fraction() * 100.0); }
+    // Seconds left at the rate so far; -1 while the rate cannot be told yet.
+    qint64 secondsLeft() const;
+};
+
+// Something that could not be done, with the text the user was shown.
+struct FailedItem {
+    QByteArray path;
+    QString message;
+};
+
+struct FileOperationResult {
+    FileOperationKind kind = FileOperationKind::Copy;
+    QList<QByteArray> done;    // sources that were fully done
+    QList<QByteArray> skipped; // sources the user chose to skip, whole or in part
+    QList<FailedItem> failed;  // errors, refusals included
+    QList<QByteArray> created; // top-level targets made (the names "keep both" chose)
+    bool cancelled = false;
+
+    bool succeeded() const { return !cancelled && failed.isEmpty() && skipped.isEmpty(); }
+};
+
+Q_DECLARE_METATYPE(FileOperationProgress)
+Q_DECLARE_METATYPE(FileOperationResult)

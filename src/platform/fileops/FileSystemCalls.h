@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <sys/stat.h>
+
+// Thin wrappers over the POSIX calls the file operations need, on raw path bytes. Every call
+// is a system call or a few: blocking I/O, for worker threads. Thread-safe. Functions that
+// can fail return 0 or the errno of the failure.
+
+// An owned file descriptor, closed when it goes.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd)
+        : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept
+        : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(); }
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release();
+    void reset(int fd = -1);
+    // Closes now and returns 0 or the errno of close (a late write error on some file systems).
+    int close();
+
+private:
+    int fd_ = -1;
+};
+
+// The system's text for an errno value, in the user's language.
+QString SystemText(int error);
+
+// "/a/b" + "c" -> "/a/b/c"; "/" + "c" -> "/c".
+QByteArray JoinPath(const QByteArray& folder, const QByteArray& name);
+// Collapses repeated "/" and drops a trailing "/" ("/" stays "/"). No "." or ".." handling:
+// the bytes are what the caller named.
+QByteArray CleanPath(const QByteArray& path);
+// The last component of a cleaned path; empty for "/".
+QByteArray BaseName(const QByteArray& path);
+// The folder holding a cleaned path; "/" for "/x" and for "/".
+QByteArray ParentPath(const QByteArray& path);
+
+inline bool SameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// lstat relative to a folder (AT_FDCWD for a path). 0 or errno.
+int StatAt(int dirFd, const QByteArray& name, struct stat& st);
+
+// Opens a folder as an anchor for *at calls (O_PATH: needs search permission only), or for
+// reading its entries. Never follows a final symbolic link when noFollow is set. Sets error.
+UniqueFd OpenFolderAnchor(int dirFd, const QByteArray& name, bool noFollow, int& error);
+UniqueFd OpenFolderForReading(int dirFd, const QByteArray& name, int& error);
+
+struct FolderEntryName {
+    QByteArray name;
+    unsigned char type = 0; // DT_* from the folder; DT_UNKNOWN when the file system gives none
+};
+
+// The names in an open folder, "." and ".." left out, read in full before returning (the
+// caller may then change the folder). 0 or errno.
+int ListFolder(int dirFd, QList<FolderEntryName>& names);
+
+// Renames within or between folders, never replacing: renameat2(RENAME_NOREPLACE), and where
+// the file system refuses the flag, link() then unlink(), which cannot replace either. Only
+// where neither exists (a folder on such a file system) a test before a plain rename, which is
+// the best such a file system allows. EEXIST when the target exists.
+int RenameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to);
+
+// Creates an empty file of a fresh temporary name (".dyrafold-XXXXXX.part", O_EXCL) in the
+// folder; name receives it. Returns the descriptor, open for writing; sets error on failure.
+UniqueFd CreateTemporaryFile(int dirFd, QByteArray& name, int& error);
+// The same for a symbolic link holding target, or a FIFO or device node of st's kind.
+int CreateTemporarySymlink(int dirFd, const QByteArray& target, QByteArray& name);
+int CreateTemporaryNode(int dirFd, const struct stat& st, QByteArray& name);
+// Whether a name is one of our temporary names.
+bool IsTemporaryName(const QByteArray& name);
+
+// Gives an open file or folder the permissions and dates of st, and its owner when running
+// as root. Failures are ignored: a file system that cannot keep them (FAT, some network
+// shares) still gets the data, as cp -p does.
+void CopyAttributes(int fd, const struct stat& st);
+// The same for an entry by name, never following a link (links keep owner and dates only).
+void CopyAttributesAt(int dirFd, const QByteArray& name, const struct stat& st);
+
+// Reads a symbolic link's target. 0 or errno.
+int ReadLinkAt(int dirFd, const QByteArray& name, QByteArray& target);

@@ -1,0 +1,149 @@
+#include "OperationContext.h"
+
+#include "FileSystemCalls.h"
+
+OperationContext::OperationContext(FileOperationKind kind, FileOperationQuestions& questions,
+                                   std::atomic<bool>& cancelFlag, ProgressHandler progress)
+    : kind_(kind)
+    , questions_(questions)
+    , cancel_(cancelFlag)
+    , progressHandler_(std::move(progress)) {
+    clock_.start();
+    progress_.kind = kind;
+    result_.kind = kind;
+}
+
+Outcome OperationContext::attempt(const QByteArray& path, const QString& action,
+                                  const std::function<int()>& call, AfterCancel afterCancel) {
+    for (;;) {
+        if (cancelled() && afterCancel == AfterCancel::Stop)
+            return Outcome::Cancelled;
+        const int error = call();
+        if (error == 0)
+            return Outcome::Done;
+        const Outcome answer = reportError(path, action, SystemText(error));
+        if (answer != Outcome::Done)
+            return answer;
+    }
+}
+
+Outcome OperationContext::reportError(const QByteArray& path, const QString& action,
+                                      const QString& text, bool canRetry) {
+    if (cancelled())
+        return Outcome::Cancelled;
+    const QString message =
+        QStringLiteral("%1 \u201c%2\u201d: %3").arg(action, QString::fromUtf8(path), text);
+    ErrorAnswer answer = ErrorAnswer::Skip;
+    if (!skipAllErrors_) {
+        ErrorQuestion question;
+        question.kind = kind_;
+        question.path = path;
+        question.action = action;
+        question.systemText = text;
+        question.canRetry = canRetry;
+        answer = questions_.askError(question);
+        if (answer == ErrorAnswer::Retry && !canRetry)
+            answer = ErrorAnswer::Skip;
+    }
+    switch (answer) {
+    case ErrorAnswer::Retry:
+        return Outcome::Done;
+    case ErrorAnswer::SkipAll:
+        skipAllErrors_ = true;
+        [[fallthrough]];
+    case ErrorAnswer::Skip:
+        result_.failed.append({path, message});
+        return Outcome::Failed;
+    case ErrorAnswer::Cancel:
+        break;
+    }
+    result_.failed.append({path, message});
+    cancel();
+    return Outcome::Cancelled;
+}
+
+Outcome OperationContext::refuse(const QByteArray& path, const QString& message) {
+    if (cancelled())
+        return Outcome::Cancelled;
+    ErrorAnswer answer = ErrorAnswer::Skip;
+    if (!skipAllErrors_) {
+        ErrorQuestion question;
+        question.kind = kind_;
+        question.path = path;
+        question.action = message;
+        question.canRetry = false;
+        answer = questions_.askError(question);
+    }
+    result_.failed.append({path, message});
+    if (answer == ErrorAnswer::Cancel) {
+        cancel();
+        return Outcome::Cancelled;
+    }
+    if (answer == ErrorAnswer::SkipAll)
+        skipAllErrors_ = true;
+    return Outcome::Failed;
+}
+
+ConflictAnswer OperationContext::resolveConflict(const ConflictQuestion& question) {
+    if (cancelled())
+        return {ConflictAnswer::Cancel, false};
+    // "Replace for all" cannot apply where replacing is not offered; ask again there.
+    if (conflictForAll_ && (*conflictForAll_ != ConflictAnswer::Replace || question.canReplace))
+        return {*conflictForAll_, true};
+    ConflictAnswer answer = questions_.askConflict(question);
+    if (answer.action == ConflictAnswer::Replace && !question.canReplace)
+        answer.action = ConflictAnswer::Skip;
+    if (answer.action == ConflictAnswer::Cancel)
+        cancel();
+    else if (answer.forAll)
+        conflictForAll_ = answer.action;
+    return answer;
+}
+
+CannotTrashAnswer OperationContext::resolveCannotTrash(const CannotTrashQuestion& question) {
+    if (cancelled())
+        return {CannotTrashAnswer::Cancel, false};
+    if (cannotTrashForAll_)
+        return {*cannotTrashForAll_, true};
+    const CannotTrashAnswer answer = questions_.askCannotTrash(question);
+    if (answer.action == CannotTrashAnswer::Cancel)
+        cancel();
+    else if (answer.forAll)
+        cannotTrashForAll_ = answer.action;
+    return answer;
+}
+
+void OperationContext::setCounting(bool counting, const ScanTotals& totals) {
+    progress_.counting = counting;
+    progress_.itemsTotal = totals.items;
+    progress_.bytesTotal = totals.bytes;
+    report();
+}
+
+void OperationContext::setCurrent(const QByteArray& path) {
+    progress_.currentItem = path;
+    report();
+}
+
+void OperationContext::addBytes(qint64 bytes) {
+    progress_.bytesDone += bytes;
+    report();
+}
+
+void OperationContext::addItems(qint64 items) {
+    progress_.itemsDone += items;
+    report();
+}
+
+void OperationContext::addDone(const ScanTotals& totals) {
+    progress_.itemsDone += totals.items;
+    progress_.bytesDone += totals.bytes;
+    report();
+}
+
+void OperationContext::report() {
+    if (!progressHandler_)
+        return;
+    progress_.elapsedMs = clock_.elapsed();
+    progressHandler_(progress_);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "FileOperationQuestions.h"
+#include "FileOperationTypes.h"
+#include "TreeScan.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <functional>
+#include <optional>
+
+// How one part of a job ended, worst last: a folder ends as the worst of its entries.
+enum class Outcome { Done, Skipped, Failed, Cancelled };
+
+inline Outcome Worse(Outcome a, Outcome b) {
+    return int(a) >= int(b) ? a : b;
+}
+
+// The state one running job shares between its parts: the questions and the answers given
+// "for all", the cancel flag, the progress counters and the result. Lives on the worker
+// thread; only cancel() and cancelled() may be called from elsewhere.
+class OperationContext {
+public:
+    using ProgressHandler = std::function<void(const FileOperationProgress&)>;
+
+    OperationContext(FileOperationKind kind, FileOperationQuestions& questions,
+                     std::atomic<bool>& cancelFlag, ProgressHandler progress);
+
+    FileOperationKind kind() const { return kind_; }
+    bool cancelled() const { return cancel_.load(std::memory_order_relaxed); }
+    void cancel() { cancel_.store(true); }
+    const std::atomic<bool>& cancelFlag() const { return cancel_; }
+
+    // Runs call until it returns 0, asking the user about each failure. Retry runs it
+    // again; Skip records the failure and gives Failed; Cancel gives Cancelled. Once the job
+    // is cancelled, call is not run at all, unless it must be (AfterCancel::Run): finishing
+    // what keeps the user's files whole.
+    enum class AfterCancel { Stop, Run };
+    Outcome attempt(const QByteArray& path, const QString& action, const std::function<int()>& call,
+                    AfterCancel afterCancel = AfterCancel::Stop);
+    // Asks about a failure that has already happened (errno or a library's text).
+    // Returns Done for Retry, else Failed (recorded) or Cancelled.
+    Outcome reportError(const QByteArray& path, const QString& action, const QString& text,
+                        bool canRetry = true);
+    // A refusal (onto itself, into itself): nothing to retry.
+    Outcome refuse(const QByteArray& path, const QString& message);
+
+    // The answer to a conflict, from an earlier "for all" when it fits, else from the user.
+    ConflictAnswer resolveConflict(const ConflictQuestion& question);
+    CannotTrashAnswer resolveCannotTrash(const CannotTrashQuestion& question);
+
+    // Progress.
+    void setScan(const TreeScan* scan) { scan_ = scan; }
+    const TreeScan* scan() const { return scan_; }
+    void setCounting(bool counting, const ScanTotals& totals);
+    void setCurrent(const QByteArray& path);
+    void addBytes(qint64 bytes);
+    void addItems(qint64 items);
+    void addDone(const ScanTotals& totals);
+    const FileOperationProgress& progress() const { return progress_; }
+
+    FileOperationResult& result() { return result_; }
+
+private:
+    void report();
+
+    FileOperationKind kind_;
+    FileOperationQuestions& questions_;
+    std::atomic<bool>& cancel_;
+    ProgressHandler progressHandler_;
+    const TreeScan* scan_ = nullptr;
+    QElapsedTimer clock_;
+    FileOperationProgress progress_;
+    FileOperationResult result_;
+    std::optional<ConflictAnswer::Action> conflictForAll_;
+    std::optional<CannotTrashAnswer::Action> cannotTrashForAll_;
+    bool skipAllErrors_ = false;
+};

@@ -1,0 +1,528 @@
+#include "TreeTransfer.h"
+
+#include "CopyNames.h"
+#include "FileDataCopy.h"
+#include "FileSystemCalls.h"
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("FileOperation", text);
+}
+
+ConflictSide sideOf(const QByteArray& path, const struct stat& st) {
+    ConflictSide side;
+    side.path = path;
+    side.isFolder = S_ISDIR(st.st_mode);
+    side.isSymlink = S_ISLNK(st.st_mode);
+    side.size = side.isFolder ? 0 : qint64(st.st_size);
+    side.modified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return side;
+}
+
+// Whether the folder open as folderFd is the one st describes, or lies below it. Walks up
+// through ".." (the real parent, whatever path led here), so a symbolic link or a bind mount
+// on the way cannot hide it.
+bool IsAtOrBelow(int folderFd, const struct stat& ancestor) {
+    int error = 0;
+    UniqueFd current = OpenFolderAnchor(folderFd, ".", false, error);
+    struct stat st;
+    if (!current.valid() || ::fstat(current.get(), &st) != 0)
+        return false;
+    for (int depth = 0; depth < 4096; ++depth) {
+        if (SameInode(st, ancestor))
+            return true;
+        UniqueFd up = OpenFolderAnchor(current.get(), "..", false, error);
+        struct stat upSt;
+        if (!up.valid() || ::fstat(up.get(), &upSt) != 0 || SameInode(upSt, st))
+            return false; // the root, or no way further up
+        current = std::move(up);
+        st = upSt;
+    }
+    return false;
+}
+
+// fsync of a file we just wrote, by name (its descriptor is closed by then).
+int syncFile(int dirFd, const QByteArray& name) {
+    UniqueFd fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
+        return errno;
+    return ::fsync(fd.get()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+TreeTransfer::TreeTransfer(OperationContext& context, bool move)
+    : context_(context)
+    , move_(move) {}
+
+void TreeTransfer::transfer(const QByteArray& source, const QByteArray& targetFolder,
+                            const QByteArray& targetName) {
+    TopLevel item;
+    item.source = source;
+    item.tag = nextTag_++;
+    item.outcome = top(source, targetFolder, targetName, item.created);
+    awaiting_.append(item);
+    // Renames need no flush; record at once what does not wait for removals.
+    if (!pending_.needsSync() || pending_.isDue())
+        recordFinished();
+}
+
+Outcome TreeTransfer::transferNow(const QByteArray& source, const QByteArray& targetFolder,
+                                  const QByteArray& targetName) {
+    const qsizetype failedBefore = context_.result().failed.size();
+    transfer(source, targetFolder, targetName);
+    finish();
+    const FileOperationResult& result = context_.result();
+    if (!result.done.isEmpty() && result.done.last() == source &&
+        result.failed.size() == failedBefore)
+        return Outcome::Done;
+    if (context_.cancelled())
+        return Outcome::Cancelled;
+    return !result.skipped.isEmpty() && result.skipped.last() == source ? Outcome::Skipped
+                                                                        : Outcome::Failed;
+}
+
+void TreeTransfer::finish() {
+    recordFinished();
+}
+
+void TreeTransfer::recordFinished() {
+    pending_.flush(context_, failedTags_);
+    FileOperationResult& result = context_.result();
+    for (const TopLevel& item : std::as_const(awaiting_)) {
+        if (!item.created.isEmpty())
+            result.created.append(item.created);
+        if (failedTags_.contains(item.tag))
+            continue; // its failure is recorded already
+        if (item.outcome == Outcome::Done)
+            result.done.append(item.source);
+        else if (item.outcome == Outcome::Skipped)
+            result.skipped.append(item.source);
+    }
+    awaiting_.clear();
+}
+
+Outcome TreeTransfer::top(const QByteArray& rawSource, const QByteArray& rawTargetFolder,
+                          const QByteArray& targetName, QByteArray& created) {
+    renameCrossesDevices_ = false;
+    const QByteArray source = CleanPath(rawSource);
+    const QByteArray targetFolder = CleanPath(rawTargetFolder);
+    const QByteArray name = BaseName(source);
+    const QByteArray parentPath = ParentPath(source);
+    if (name.isEmpty() || name == "." || name == ".." || !source.startsWith('/'))
+        return context_.refuse(source, tr("This item cannot be copied or moved"));
+
+    int error = 0;
+    UniqueFd parent;
+    Outcome outcome = context_.attempt(parentPath, tr("Could not open the folder"), [&] {
+        parent = OpenFolderAnchor(AT_FDCWD, parentPath, false, error);
+        return error;
+    });
+    if (outcome != Outcome::Done)
+        return outcome;
+    struct stat st;
+    outcome = context_.attempt(source, tr("Could not read"),
+                               [&] { return StatAt(parent.get(), name, st); });
+    if (outcome != Outcome::Done)
+        return outcome;
+    UniqueFd target;
+    outcome = context_.attempt(targetFolder, tr("Could not open the folder"), [&] {
+        target = OpenFolderAnchor(AT_FDCWD, targetFolder, false, error);
+        return error;
+    });
+    if (outcome != Outcome::Done) {
+        context_.addDone(totalsOf(source, st));
+        return outcome;
+    }
+    struct stat parentSt, targetSt;
+    if (::fstat(parent.get(), &parentSt) != 0 || ::fstat(target.get(), &targetSt) != 0)
+        return context_.reportError(source, tr("Could not read"), SystemText(errno), false);
+
+    if (S_ISDIR(st.st_mode) && IsAtOrBelow(target.get(), st)) {
+        context_.addDone(totalsOf(source, st));
+        return context_.refuse(source, move_ ? tr("A folder cannot be moved into itself")
+                                             : tr("A folder cannot be copied into itself"));
+    }
+
+    QByteArray placedName = targetName.isEmpty() ? name : targetName;
+    if (targetFolder == parentPath && placedName == name) {
+        if (move_) {
+            // Already where it is asked to go: nothing to do, nothing to report.
+            context_.addDone(totalsOf(source, st));
+            return Outcome::Skipped;
+        }
+        placedName = FreeName(parent.get(), name, S_ISDIR(st.st_mode), NameStyle::CopyOf);
+        if (placedName.isEmpty())
+            return context_.reportError(source, tr("Could not find a free name for the copy of"),
+                                        SystemText(EEXIST), false);
+    }
+
+    targets_.insert({targetSt.st_dev, targetSt.st_ino});
+    const Folder from{parent.get(), parentPath, parentSt.st_dev};
+    const Folder to{target.get(), targetFolder, targetSt.st_dev};
+    QByteArray placed;
+    outcome = entry(from, name, st, to, placedName, &placed);
+    if (!placed.isEmpty())
+        created = JoinPath(targetFolder, placed);
+    return outcome;
+}
+
+ScanTotals TreeTransfer::totalsOf(const QByteArray& path, const struct stat& st) const {
+    if (S_ISDIR(st.st_mode) && context_.scan())
+        return context_.scan()->at(path);
+    return {1, S_ISREG(st.st_mode) ? qint64(st.st_size) : 0};
+}
+
+TreeTransfer::Placement TreeTransfer::place(const Folder& target, QByteArray& targetName,
+                                            const QByteArray& sourcePath, const struct stat& st) {
+    for (;;) {
+        struct stat existing;
+        const int error = StatAt(target.fd, targetName, existing);
+        if (error == ENOENT)
+            return {Outcome::Done, Mode::New};
+        if (error == 0)
+            return conflict(target, targetName, sourcePath, st, existing);
+        const Outcome outcome = context_.reportError(JoinPath(target.path, targetName),
+                                                     tr("Could not read"), SystemText(error));
+        if (outcome != Outcome::Done)
+            return {outcome, Mode::New};
+    }
+}
+
+TreeTransfer::Placement TreeTransfer::conflict(const Folder& target, QByteArray& targetName,
+                                               const QByteArray& sourcePath, const struct stat& st,
+                                               const struct stat& existing) {
+    const QByteArray existingPath = JoinPath(target.path, targetName);
+    if (SameInode(existing, st))
+        return {context_.refuse(sourcePath, move_ ? tr("An item cannot be moved onto itself")
+                                                  : tr("An item cannot be copied onto itself")),
+                Mode::New};
+    const bool sourceIsFolder = S_ISDIR(st.st_mode);
+    const bool existingIsFolder = S_ISDIR(existing.st_mode);
+    ConflictQuestion question;
+    question.kind = context_.kind();
+    question.source = sideOf(sourcePath, st);
+    question.existing = sideOf(existingPath, existing);
+    question.canReplace = sourceIsFolder == existingIsFolder;
+    question.isMerge = sourceIsFolder && existingIsFolder;
+    const ConflictAnswer answer = context_.resolveConflict(question);
+    switch (answer.action) {
+    case ConflictAnswer::Replace:
+        return {Outcome::Done, question.isMerge ? Mode::Merge : Mode::Replace};
+    case ConflictAnswer::KeepBoth: {
+        const QByteArray free =
+            FreeName(target.fd, targetName, sourceIsFolder, NameStyle::Numbered);
+        if (free.isEmpty())
+            return {context_.reportError(existingPath, tr("Could not find a free name beside"),
+                                         SystemText(EEXIST), false),
+                    Mode::New};
+        targetName = free;
+        return {Outcome::Done, Mode::New};
+    }
+    case ConflictAnswer::Skip:
+        return {Outcome::Skipped, Mode::New};
+    case ConflictAnswer::Cancel:
+        break;
+    }
+    return {Outcome::Cancelled, Mode::New};
+}
+
+Outcome TreeTransfer::entry(const Folder& source, const QByteArray& name, const struct stat& st,
+                            const Folder& target, QByteArray targetName, QByteArray* placedName) {
+    const QByteArray sourcePath = JoinPath(source.path, name);
+    if (context_.cancelled())
+        return Outcome::Cancelled;
+    context_.setCurrent(sourcePath);
+    Placement placement = place(target, targetName, sourcePath, st);
+    for (;;) {
+        if (placement.outcome != Outcome::Done) {
+            context_.addDone(totalsOf(sourcePath, st));
+            return placement.outcome;
+        }
+        if (move_ && !renameCrossesDevices_ && placement.mode != Mode::Merge) {
+            int error = 0;
+            if (placement.mode == Mode::New)
+                error = RenameNoReplace(source.fd, name, target.fd, targetName);
+            else if (::renameat(source.fd, name.constData(), target.fd, targetName.constData()))
+                error = errno;
+            if (error == 0) {
+                context_.addDone(totalsOf(sourcePath, st));
+                if (placedName)
+                    *placedName = targetName;
+                return Outcome::Done;
+            }
+            if (error == EEXIST || error == ENOTEMPTY) { // appeared meanwhile
+                placement = place(target, targetName, sourcePath, st);
+                continue;
+            }
+            if (error == EXDEV) {
+                renameCrossesDevices_ = true;
+            } else {
+                const Outcome outcome =
+                    context_.reportError(sourcePath, tr("Could not move"), SystemText(error));
+                if (outcome == Outcome::Done) {
+                    placement = place(target, targetName, sourcePath, st);
+                    continue;
+                }
+                context_.addDone(totalsOf(sourcePath, st));
+                return outcome;
+            }
+        }
+        if (S_ISDIR(st.st_mode)) {
+            bool retryPlacement = false;
+            bool madeFolder = false;
+            const Outcome outcome = folder(source, name, st, target, targetName, placement.mode,
+                                           retryPlacement, madeFolder);
+            if (retryPlacement) {
+                placement = place(target, targetName, sourcePath, st);
+                continue;
+            }
+            // A folder made and partly filled is there all the same: the caller selects it.
+            if (placedName && (outcome == Outcome::Done || madeFolder))
+                *placedName = targetName;
+            return outcome;
+        }
+        const Outcome outcome = leaf(source, name, st, target, targetName, placement.mode);
+        if (placedName && outcome == Outcome::Done)
+            *placedName = targetName;
+        return outcome;
+    }
+}
+
+Outcome TreeTransfer::folder(const Folder& source, const QByteArray& name, const struct stat& st,
+                             const Folder& target, const QByteArray& targetName, Mode mode,
+                             bool& retryPlacement, bool& madeFolder) {
+    const QByteArray sourcePath = JoinPath(source.path, name);
+    const QByteArray targetPath = JoinPath(target.path, targetName);
+    const ScanTotals totals = totalsOf(sourcePath, st);
+    auto giveUp = [&](Outcome outcome) {
+        context_.addDone(totals);
+        return outcome;
+    };
+    if (move_ && st.st_dev != source.device)
+        return giveUp(context_.refuse(sourcePath, tr("A mounted volume cannot be moved")));
+    if (targets_.contains({st.st_dev, st.st_ino}))
+        return giveUp(context_.refuse(sourcePath, tr("A folder cannot be copied into itself")));
+
+    int error = 0;
+    UniqueFd from;
+    Outcome outcome = context_.attempt(sourcePath, tr("Could not open the folder"), [&] {
+        from = OpenFolderForReading(source.fd, name, error);
+        return error;
+    });
+    if (outcome != Outcome::Done)
+        return giveUp(outcome);
+    QList<FolderEntryName> names;
+    outcome = context_.attempt(sourcePath, tr("Could not read the folder"),
+                               [&] { return ListFolder(from.get(), names); });
+    if (outcome != Outcome::Done)
+        return giveUp(outcome);
+
+    const bool created = mode == Mode::New;
+    if (created) {
+        for (;;) {
+            // Owner-only while it fills: a read-only source folder would refuse its own
+            // entries otherwise. Its own permissions come last.
+            if (::mkdirat(target.fd, targetName.constData(), 0700) == 0) {
+                madeFolder = true;
+                break;
+            }
+            if (errno == EEXIST) {
+                retryPlacement = true;
+                return Outcome::Done;
+            }
+            outcome = context_.reportError(targetPath, tr("Could not create the folder"),
+                                           SystemText(errno));
+            if (outcome != Outcome::Done)
+                return giveUp(outcome);
+        }
+    }
+    UniqueFd to;
+    outcome = context_.attempt(targetPath, tr("Could not open the folder"), [&] {
+        to = OpenFolderForReading(target.fd, targetName, error);
+        return error;
+    });
+    struct stat targetSt;
+    if (outcome == Outcome::Done && ::fstat(to.get(), &targetSt) != 0)
+        outcome = context_.reportError(targetPath, tr("Could not read"), SystemText(errno), false);
+    if (outcome != Outcome::Done)
+        return giveUp(outcome);
+    targets_.insert({targetSt.st_dev, targetSt.st_ino});
+
+    const Folder childSource{from.get(), sourcePath, st.st_dev};
+    const Folder childTarget{to.get(), targetPath, targetSt.st_dev};
+    Outcome worst = Outcome::Done;
+    for (const FolderEntryName& child : std::as_const(names)) {
+        if (context_.cancelled()) {
+            worst = Outcome::Cancelled;
+            break;
+        }
+        struct stat childSt;
+        const int statError = StatAt(from.get(), child.name, childSt);
+        if (statError == ENOENT)
+            continue; // gone since the folder was read
+        if (statError != 0) {
+            worst = Worse(worst,
+                          context_.reportError(JoinPath(sourcePath, child.name),
+                                               tr("Could not read"), SystemText(statError), false));
+            if (worst == Outcome::Cancelled)
+                break;
+            continue;
+        }
+        worst =
+            Worse(worst, entry(childSource, child.name, childSt, childTarget, child.name, nullptr));
+        if (worst == Outcome::Cancelled)
+            break;
+        if (pending_.isDue())
+            recordFinished();
+    }
+    if (created)
+        CopyAttributes(to.get(), st);
+    context_.addItems(1);
+    if (move_ && worst == Outcome::Done)
+        pending_.addFolder(sourcePath, nextTag_ - 1);
+    return worst;
+}
+
+Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const struct stat& st,
+                           const Folder& target, QByteArray& targetName, Mode mode) {
+    const QByteArray sourcePath = JoinPath(source.path, name);
+    const qint64 size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+    qint64 counted = 0; // bytes of this file counted in the progress so far
+    auto settle = [&](Outcome outcome) {
+        // A skipped or failed file still counts as dealt with.
+        if (outcome != Outcome::Cancelled && counted < size)
+            context_.addBytes(size - counted);
+        if (outcome != Outcome::Cancelled)
+            context_.addItems(1);
+        return outcome;
+    };
+    if (S_ISSOCK(st.st_mode))
+        return settle(context_.refuse(sourcePath, tr("A socket cannot be copied")));
+
+    for (;;) {
+        QByteArray temporary;
+        int error = 0;
+        if (S_ISREG(st.st_mode)) {
+            UniqueFd in(::openat(source.fd, name.constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat now;
+            if (!in.valid())
+                error = errno;
+            else if (::fstat(in.get(), &now) != 0)
+                error = errno;
+            if (error == 0 && !S_ISREG(now.st_mode)) {
+                // Replaced by something else since the folder was read.
+                const Outcome outcome = context_.reportError(
+                    sourcePath, tr("Could not copy"), tr("It changed while it was being copied"));
+                if (outcome == Outcome::Done)
+                    continue;
+                return settle(outcome);
+            }
+            if (error != 0) {
+                const Outcome outcome =
+                    context_.reportError(sourcePath, tr("Could not open"), SystemText(error));
+                if (outcome == Outcome::Done)
+                    continue;
+                return settle(outcome);
+            }
+            UniqueFd out = CreateTemporaryFile(target.fd, temporary, error);
+            if (!out.valid()) {
+                const Outcome outcome = context_.reportError(
+                    target.path, tr("Could not create a file in"), SystemText(error));
+                if (outcome == Outcome::Done)
+                    continue;
+                return settle(outcome);
+            }
+            error = CopyFileData(in.get(), out.get(), [&](qint64 bytes) {
+                counted += bytes;
+                context_.addBytes(bytes);
+                return !context_.cancelled();
+            });
+            if (error == 0) {
+                CopyAttributes(out.get(), now);
+                error = out.close(); // some file systems report a failed write-back here
+            }
+            if (error != 0) {
+                out.reset();
+                ::unlinkat(target.fd, temporary.constData(), 0);
+                context_.addBytes(-counted);
+                counted = 0;
+                if (error == ECANCELED)
+                    return Outcome::Cancelled;
+                const Outcome outcome =
+                    context_.reportError(sourcePath, tr("Could not copy"), SystemText(error));
+                if (outcome == Outcome::Done)
+                    continue;
+                return settle(outcome);
+            }
+        } else {
+            if (S_ISLNK(st.st_mode)) {
+                QByteArray linkTarget;
+                error = ReadLinkAt(source.fd, name, linkTarget);
+                if (error == 0)
+                    error = CreateTemporarySymlink(target.fd, linkTarget, temporary);
+            } else {
+                error = CreateTemporaryNode(target.fd, st, temporary);
+            }
+            if (error != 0) {
+                const Outcome outcome =
+                    context_.reportError(sourcePath, tr("Could not copy"), SystemText(error));
+                if (outcome == Outcome::Done)
+                    continue;
+                return settle(outcome);
+            }
+            CopyAttributesAt(target.fd, temporary, st);
+        }
+
+        const Outcome outcome = commit(target, temporary, targetName, mode, sourcePath, st);
+        if (outcome == Outcome::Done && move_)
+            pending_.addFile(sourcePath, target.fd, target.device, size, nextTag_ - 1);
+        return settle(outcome);
+    }
+}
+
+Outcome TreeTransfer::commit(const Folder& target, const QByteArray& temporary,
+                             QByteArray& targetName, Mode mode, const QByteArray& sourcePath,
+                             const struct stat& st) {
+    auto dropTemporary = [&](Outcome outcome) {
+        ::unlinkat(target.fd, temporary.constData(), 0);
+        return outcome;
+    };
+    for (;;) {
+        int error = 0;
+        if (mode == Mode::Replace) {
+            // The old file goes only when its replacement is whole and on disk.
+            if (S_ISREG(st.st_mode))
+                error = syncFile(target.fd, temporary);
+            if (error == 0 && ::renameat(target.fd, temporary.constData(), target.fd,
+                                         targetName.constData()) != 0)
+                error = errno;
+        } else {
+            error = RenameNoReplace(target.fd, temporary, target.fd, targetName);
+            if (error == EEXIST) {
+                // Something took the name while the copy was written.
+                struct stat existing;
+                if (StatAt(target.fd, targetName, existing) != 0)
+                    continue;
+                const Placement placement = conflict(target, targetName, sourcePath, st, existing);
+                if (placement.outcome != Outcome::Done)
+                    return dropTemporary(placement.outcome);
+                mode = placement.mode;
+                continue;
+            }
+        }
+        if (error == 0)
+            return Outcome::Done;
+        const Outcome outcome = context_.reportError(JoinPath(target.path, targetName),
+                                                     tr("Could not write"), SystemText(error));
+        if (outcome != Outcome::Done)
+            return dropTemporary(outcome);
+    }
+}

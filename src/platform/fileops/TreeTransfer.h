@@ -1,0 +1,83 @@
+#pragma once
+
+#include "OperationContext.h"
+#include "PendingRemovals.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <sys/stat.h>
+
+// Copies or moves trees of files, never losing one:
+// - a file is written under a temporary name in the target folder and renamed into place
+//   when complete; a new name is taken with a rename that cannot replace, and an existing
+//   file is replaced only after its replacement is whole and flushed;
+// - links are copied as links, never followed; FIFOs and device nodes are made anew as the
+//   same kind (devices only where the system allows it); sockets are refused;
+// - permissions and dates are kept, and the owner when running as root;
+// - a move renames where it can; across file systems it copies and removes each source only
+//   once its copy is on disk (PendingRemovals), a folder only when all it held was moved;
+// - a copy or move onto itself (through a hard link, a symbolic link or a bind mount) and a
+//   folder into itself are refused before anything is written.
+//
+// Blocking I/O proportional to the trees: worker threads only. Not thread-safe.
+class TreeTransfer {
+public:
+    TreeTransfer(OperationContext& context, bool move);
+
+    // Copies or moves the item at source into targetFolder, named targetName (its own name
+    // when empty). A copy into the folder it is in gets a "(copy)" name. The item's outcome
+    // is recorded in the context's result once its sources are removed (see finish()).
+    void transfer(const QByteArray& source, const QByteArray& targetFolder,
+                  const QByteArray& targetName = {});
+    // The same, finishing at once; returns the item's final outcome.
+    Outcome transferNow(const QByteArray& source, const QByteArray& targetFolder,
+                        const QByteArray& targetName = {});
+    // Removes the sources still waiting and records the remaining outcomes. Call at the end.
+    void finish();
+
+private:
+    enum class Mode { New, Replace, Merge };
+    struct Placement {
+        Outcome outcome = Outcome::Done;
+        Mode mode = Mode::New;
+    };
+    struct Folder {
+        int fd = -1;
+        QByteArray path;
+        dev_t device = 0;
+    };
+    struct TopLevel {
+        QByteArray source;
+        Outcome outcome = Outcome::Done;
+        QByteArray created;
+        int tag = 0;
+    };
+
+    Outcome top(const QByteArray& source, const QByteArray& targetFolder,
+                const QByteArray& targetName, QByteArray& created);
+    Outcome entry(const Folder& source, const QByteArray& name, const struct stat& st,
+                  const Folder& target, QByteArray targetName, QByteArray* placedName);
+    Outcome folder(const Folder& source, const QByteArray& name, const struct stat& st,
+                   const Folder& target, const QByteArray& targetName, Mode mode,
+                   bool& retryPlacement, bool& madeFolder);
+    Outcome leaf(const Folder& source, const QByteArray& name, const struct stat& st,
+                 const Folder& target, QByteArray& targetName, Mode mode);
+    Outcome commit(const Folder& target, const QByteArray& temporary, QByteArray& targetName,
+                   Mode mode, const QByteArray& sourcePath, const struct stat& st);
+    Placement place(const Folder& target, QByteArray& targetName, const QByteArray& sourcePath,
+                    const struct stat& st);
+    Placement conflict(const Folder& target, QByteArray& targetName, const QByteArray& sourcePath,
+                       const struct stat& st, const struct stat& existing);
+    ScanTotals totalsOf(const QByteArray& path, const struct stat& st) const;
+    void recordFinished();
+
+    OperationContext& context_;
+    const bool move_;
+    bool renameCrossesDevices_ = false; // the current item's rename answered EXDEV
+    PendingRemovals pending_;
+    QList<TopLevel> awaiting_;          // items whose sources are not all removed yet
+    QSet<QPair<dev_t, ino_t>> targets_; // folders written into: never read them as sources
+    QSet<int> failedTags_;              // items some of whose sources could not be removed
+    int nextTag_ = 0;
+};

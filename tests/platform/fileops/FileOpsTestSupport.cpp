@@ -1,0 +1,201 @@
+#include "FileOpsTestSupport.h"
+
+#include "platform/fileops/FileSystemCalls.h"
+
+#include <QFile>
+#include <QTest>
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/mount.h>
+#include <unistd.h>
+
+QByteArray Raw(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+ScratchDir::ScratchDir() {
+    QTemporaryDir dir;
+    dir.setAutoRemove(false);
+    path_ = Raw(dir.path());
+}
+
+ScratchDir::~ScratchDir() {
+    RemoveTree(path_);
+}
+
+void RemoveTree(const QByteArray& path) {
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        ::chmod(path.constData(), 0700);
+        if (DIR* dir = ::opendir(path.constData())) {
+            QList<QByteArray> names;
+            while (const dirent* d = ::readdir(dir)) {
+                const QByteArray name(d->d_name);
+                if (name != "." && name != "..")
+                    names.append(name);
+            }
+            ::closedir(dir);
+            for (const QByteArray& name : names)
+                RemoveTree(path + '/' + name);
+        }
+        ::rmdir(path.constData());
+    } else {
+        ::unlink(path.constData());
+    }
+}
+
+bool WriteFile(const QByteArray& path, const QByteArray& content, mode_t mode) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) {
+        qWarning("cannot write %s: %s", path.constData(), strerror(errno));
+        return false;
+    }
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::fchmod(fd, mode);
+    ::close(fd);
+    return done == content.size();
+}
+
+QByteArray ReadFile(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray("<missing>");
+    QByteArray content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        content.append(buffer, n);
+    }
+    ::close(fd);
+    return content;
+}
+
+bool Exists(const QByteArray& path) {
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+struct stat LStat(const QByteArray& path) {
+    struct stat st {};
+    ::lstat(path.constData(), &st);
+    return st;
+}
+
+bool SetTimes(const QByteArray& path, qint64 seconds, long nanoseconds) {
+    const struct timespec times[2] = {{time_t(seconds), nanoseconds},
+                                      {time_t(seconds), nanoseconds}};
+    return ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+namespace {
+void listInto(const QByteArray& folder, const QByteArray& prefix, QList<QByteArray>& out) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent* d = ::readdir(dir)) {
+        const QByteArray name(d->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray relative = prefix.isEmpty() ? name : prefix + '/' + name;
+        out.append(relative);
+        struct stat st;
+        const QByteArray full = folder + '/' + name;
+        if (::lstat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            listInto(full, relative, out);
+    }
+    ::closedir(dir);
+}
+} // namespace
+
+QList<QByteArray> TreeListing(const QByteArray& folder) {
+    QList<QByteArray> out;
+    listInto(folder, {}, out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QList<QByteArray> TemporaryLeftovers(const QByteArray& folder) {
+    QList<QByteArray> leftovers;
+    for (const QByteArray& path : TreeListing(folder))
+        if (IsTemporaryName(BaseName(path)))
+            leftovers.append(path);
+    return leftovers;
+}
+
+QByteArray Noise(qsizetype size, quint32 seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    std::mt19937 generator(seed);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(generator());
+    return bytes;
+}
+
+ConflictAnswer ScriptedQuestions::askConflict(const ConflictQuestion& question) {
+    conflicts.append(question);
+    return conflictAnswers.isEmpty() ? conflictFallback : conflictAnswers.takeFirst();
+}
+
+ErrorAnswer ScriptedQuestions::askError(const ErrorQuestion& question) {
+    errors.append(question);
+    return errorAnswers.isEmpty() ? errorFallback : errorAnswers.takeFirst();
+}
+
+CannotTrashAnswer ScriptedQuestions::askCannotTrash(const CannotTrashQuestion& question) {
+    cannotTrash.append(question);
+    return cannotTrashAnswers.isEmpty() ? cannotTrashFallback : cannotTrashAnswers.takeFirst();
+}
+
+FileOperationResult RunOperation(
+    const FileOperationRequest& request, ScriptedQuestions& questions,
+    const std::function<void(FileOperationEngine&, const FileOperationProgress&)>& onProgress) {
+    FileOperationEngine engine(questions);
+    if (onProgress)
+        engine.setProgressHandler(
+            [&](const FileOperationProgress& progress) { onProgress(engine, progress); });
+    return engine.run(request);
+}
+
+FileOperationResult RunOperation(FileOperationKind kind, const QList<QByteArray>& sources,
+                                 const QByteArray& target, ScriptedQuestions& questions) {
+    FileOperationRequest request;
+    request.kind = kind;
+    request.sources = sources;
+    request.targetFolder = target;
+    return RunOperation(request, questions);
+}
+
+TmpfsMount::TmpfsMount(const QByteArray& mountPoint, const QByteArray& size)
+    : path_(mountPoint) {
+    if (::geteuid() != 0)
+        return;
+    ::mkdir(path_.constData(), 0755);
+    const QByteArray options = "size=" + size;
+    mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+TmpfsMount::~TmpfsMount() {
+    if (mounted_)
+        ::umount2(path_.constData(), MNT_DETACH);
+}
+
+QByteArray OtherFileSystemFolder(const QByteArray& than) {
+    struct stat here, shm;
+    if (::stat(than.constData(), &here) != 0 || ::stat("/dev/shm", &shm) != 0)
+        return {};
+    if (here.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
+        return {};
+    return QByteArrayLiteral("/dev/shm");
+}

@@ -1,0 +1,343 @@
+// Guards copying: what a copy keeps, how conflicts are settled, which copies are refused
+// before anything is written, and that a cancelled copy leaves nothing half-written.
+
+#include "FileOpsTestSupport.h"
+#include "TestEnvironment.h"
+#include "platform/application/TApplication.h"
+#include "platform/shell/IconTheme.h"
+
+#include <QTest>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(ConflictAnswer)
+
+namespace {
+
+ConflictAnswer answer(ConflictAnswer::Action action, bool forAll = false) {
+    return {action, forAll};
+}
+
+} // namespace
+
+class FileOpsCopyTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Fault: a copy that follows links (leaving the tree, or copying /etc into it), drops
+    // dates or permissions, or loses names that are not UTF-8.
+    //   src/
+    //     plain.txt            0640, dated 2001
+    //     caf\xe9-\xff.bin     300 KiB, 0600 (not UTF-8)
+    //     empty/               0750, dated 2003
+    //     sub/deep.txt
+    //     to-deep -> sub/deep.txt
+    //     to-outside -> <outside folder>   (must stay a link)
+    //     dangling -> nowhere
+    //     pipe                 FIFO
+    void copyKeepsContentsDatesPermissionsAndLinks() {
+        ScratchDir dir;
+        const QByteArray root = dir.path();
+        const QByteArray src = root + "/src", dst = root + "/dst", outside = root + "/outside";
+        QVERIFY(::mkdir(src, 0755) == 0 && ::mkdir(dst, 0755) == 0 && ::mkdir(outside, 0755) == 0);
+        QVERIFY(WriteFile(outside + "/secret", "outside"));
+        QVERIFY(WriteFile(src + "/plain.txt", "plain", 0640));
+        const QByteArray oddName = src + "/caf\xe9-\xff.bin";
+        QVERIFY(WriteFile(oddName, Noise(300 * 1024), 0600));
+        QVERIFY(::mkdir(src + "/empty", 0750) == 0);
+        QVERIFY(::mkdir(src + "/sub", 0755) == 0);
+        QVERIFY(WriteFile(src + "/sub/deep.txt", "deep"));
+        QVERIFY(::symlink("sub/deep.txt", src + "/to-deep") == 0);
+        QVERIFY(::symlink(outside.constData(), src + "/to-outside") == 0);
+        QVERIFY(::symlink("nowhere", src + "/dangling") == 0);
+        QVERIFY(::mkfifo(src + "/pipe", 0620) == 0);
+        QVERIFY(SetTimes(src + "/plain.txt", 1000000000, 123456789));
+        QVERIFY(SetTimes(src + "/empty", 1050000000, 5));
+        QVERIFY(SetTimes(src + "/to-deep", 1100000000, 0));
+        const bool root_ = ::geteuid() == 0;
+        if (root_)
+            QVERIFY(::chown(src + "/plain.txt", 1234, 5678) == 0);
+
+        ScriptedQuestions questions;
+        const FileOperationResult result =
+            RunOperation(FileOperationKind::Copy, {src}, dst, questions);
+
+        QVERIFY(result.succeeded());
+        QCOMPARE(result.done, QList<QByteArray>{src});
+        QCOMPARE(result.created, QList<QByteArray>{dst + "/src"});
+        QVERIFY(questions.errors.isEmpty());
+        const QByteArray copy = dst + "/src";
+        QCOMPARE(TreeListing(copy), TreeListing(src));
+        QCOMPARE(ReadFile(copy + "/plain.txt"), QByteArray("plain"));
+        QCOMPARE(ReadFile(copy + "/caf\xe9-\xff.bin"), Noise(300 * 1024));
+        QCOMPARE(ReadFile(copy + "/sub/deep.txt"), QByteArray("deep"));
+
+        const struct stat plain = LStat(copy + "/plain.txt");
+        QCOMPARE(plain.st_mode & 07777, mode_t(0640));
+        QCOMPARE(plain.st_mtim.tv_sec, time_t(1000000000));
+        QCOMPARE(plain.st_mtim.tv_nsec, 123456789L);
+        if (root_) {
+            QCOMPARE(plain.st_uid, uid_t(1234));
+            QCOMPARE(plain.st_gid, gid_t(5678));
+        }
+        QCOMPARE(LStat(copy + "/caf\xe9-\xff.bin").st_mode & 07777, mode_t(0600));
+        const struct stat empty = LStat(copy + "/empty");
+        QVERIFY(S_ISDIR(empty.st_mode));
+        QCOMPARE(empty.st_mode & 07777, mode_t(0750));
+        QCOMPARE(empty.st_mtim.tv_sec, time_t(1050000000));
+
+        for (const char* link : {"/to-deep", "/to-outside", "/dangling"})
+            QVERIFY2(S_ISLNK(LStat(copy + link).st_mode), link);
+        char target[4096] = {};
+        QVERIFY(::readlink(copy + "/to-outside", target, sizeof target - 1) > 0);
+        QCOMPARE(QByteArray(target), outside);
+        QCOMPARE(LStat(copy + "/to-deep").st_mtim.tv_sec, time_t(1100000000));
+        QVERIFY(S_ISFIFO(LStat(copy + "/pipe").st_mode));
+        QCOMPARE(LStat(copy + "/pipe").st_mode & 07777, LStat(src + "/pipe").st_mode & 07777);
+        QCOMPARE(TreeListing(outside), QList<QByteArray>{"secret"});
+        QVERIFY(TemporaryLeftovers(dst).isEmpty());
+    }
+
+    // Fault: a conflict answer applied to the wrong file, "for all" asked again, a skipped
+    // file overwritten, or "keep both" overwriting the old file.
+    void fileConflicts_data() {
+        QTest::addColumn<QList<ConflictAnswer>>("answers");
+        QTest::addColumn<QByteArray>("a"); // dst/a.txt afterwards
+        QTest::addColumn<QByteArray>("b"); // dst/b.txt afterwards
+        QTest::addColumn<int>("questionsAsked");
+        QTest::addColumn<QList<QByteArray>>("listing");
+
+        const QList<QByteArray> plain{"a.txt", "b.txt"};
+        QTest::newRow("replace this, skip this")
+            << QList{answer(ConflictAnswer::Replace), answer(ConflictAnswer::Skip)}
+            << QByteArray("new a") << QByteArray("old b") << 2 << plain;
+        QTest::newRow("replace for all")
+            << QList{answer(ConflictAnswer::Replace, true)} << QByteArray("new a")
+            << QByteArray("new b") << 1 << plain;
+        QTest::newRow("skip for all") << QList{answer(ConflictAnswer::Skip, true)}
+                                      << QByteArray("old a") << QByteArray("old b") << 1 << plain;
+        QTest::newRow("keep both for all")
+            << QList{answer(ConflictAnswer::KeepBoth, true)} << QByteArray("old a")
+            << QByteArray("old b") << 1
+            << QList<QByteArray>{"a (2).txt", "a.txt", "b (2).txt", "b.txt"};
+        QTest::newRow("cancel") << QList{answer(ConflictAnswer::Cancel)} << QByteArray("old a")
+                                << QByteArray("old b") << 1 << plain;
+    }
+    void fileConflicts() {
+        QFETCH(QList<ConflictAnswer>, answers);
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(int, questionsAsked);
+        QFETCH(QList<QByteArray>, listing);
+        ScratchDir dir;
+        const QByteArray src = dir.path() + "/src", dst = dir.path() + "/dst";
+        QVERIFY(::mkdir(src, 0755) == 0 && ::mkdir(dst, 0755) == 0);
+        QVERIFY(WriteFile(src + "/a.txt", "new a") && WriteFile(src + "/b.txt", "new b"));
+        QVERIFY(WriteFile(dst + "/a.txt", "old a") && WriteFile(dst + "/b.txt", "old b"));
+
+        ScriptedQuestions questions;
+        questions.conflictAnswers = answers;
+        const FileOperationResult result =
+            RunOperation(FileOperationKind::Copy, {src + "/a.txt", src + "/b.txt"}, dst, questions);
+
+        QCOMPARE(ReadFile(dst + "/a.txt"), a);
+        QCOMPARE(ReadFile(dst + "/b.txt"), b);
+        QCOMPARE(questions.conflicts.size(), questionsAsked);
+        QCOMPARE(questions.conflicts.first().source.path, src + "/a.txt");
+        QCOMPARE(questions.conflicts.first().existing.path, dst + "/a.txt");
+        QCOMPARE(questions.conflicts.first().existing.size, qint64(5));
+        QVERIFY(questions.conflicts.first().canReplace);
+        QCOMPARE(TreeListing(dst), listing);
+        if (listing.contains("a (2).txt")) {
+            QCOMPARE(ReadFile(dst + "/a (2).txt"), QByteArray("new a"));
+            QCOMPARE(result.created, (QList<QByteArray>{dst + "/a (2).txt", dst + "/b (2).txt"}));
+        }
+        QCOMPARE(result.cancelled, answers.first().action == ConflictAnswer::Cancel);
+        QCOMPARE(ReadFile(src + "/a.txt"), QByteArray("new a"));
+    }
+
+    // Fault: a folder onto a folder that replaces (loses) the old folder's other files, or a
+    // file put in place of a folder. Replace on folders merges; a file never replaces a
+    // folder, even after "replace for all".
+    //   src/d/{x, y}, src/f (file)     dst/d/{y (old), z}, dst/f/ (folder)
+    void folderConflictsMergeAndNeverMixKinds() {
+        ScratchDir dir;
+        const QByteArray src = dir.path() + "/src", dst = dir.path() + "/dst";
+        for (const QByteArray& folder : {src, dst, src + "/d", dst + "/d", dst + "/f"})
+            QVERIFY(::mkdir(folder, 0755) == 0);
+        QVERIFY(WriteFile(src + "/d/x", "x") && WriteFile(src + "/d/y", "new y"));
+        QVERIFY(WriteFile(dst + "/d/y", "old y") && WriteFile(dst + "/d/z", "z"));
+        QVERIFY(WriteFile(src + "/f", "file f"));
+
+        ScriptedQuestions questions;
+        questions.conflictAnswers = {answer(ConflictAnswer::Replace, true),
+                                     answer(ConflictAnswer::KeepBoth)};
+        const FileOperationResult result =
+            RunOperation(FileOperationKind::Copy, {src + "/d", src + "/f"}, dst, questions);
+
+        QVERIFY(result.succeeded());
+        QCOMPARE(TreeListing(dst), (QList<QByteArray>{"d", "d/x", "d/y", "d/z", "f", "f (2)"}));
+        QCOMPARE(ReadFile(dst + "/d/y"), QByteArray("new y"));
+        QCOMPARE(ReadFile(dst + "/f (2)"), QByteArray("file f"));
+        QCOMPARE(questions.conflicts.size(), 2);
+        QVERIFY(questions.conflicts[0].isMerge && questions.conflicts[0].canReplace);
+        QVERIFY(!questions.conflicts[1].canReplace);
+    }
+
+    // Fault: pasting into the folder the items are in overwrites them or fails; a second
+    // paste reuses a taken name.
+    void copyIntoOwnFolderMakesCopyNames() {
+        ScratchDir dir;
+        const QByteArray folder = dir.path();
+        QVERIFY(WriteFile(folder + "/a.txt", "a"));
+        QVERIFY(WriteFile(folder + "/archive.tar.gz", "tgz"));
+        QVERIFY(::mkdir(folder + "/d", 0755) == 0);
+        QVERIFY(WriteFile(folder + "/d/inner", "inner"));
+
+        ScriptedQuestions questions;
+        const QList<QByteArray> sources{folder + "/a.txt", folder + "/archive.tar.gz",
+                                        folder + "/d"};
+        QVERIFY(RunOperation(FileOperationKind::Copy, sources, folder, questions).succeeded());
+        const FileOperationResult second =
+            RunOperation(FileOperationKind::Copy, sources, folder + "/", questions);
+        QVERIFY(second.succeeded());
+        const FileOperationResult third =
+            RunOperation(FileOperationKind::Copy, {folder + "/a (copy).txt"}, folder, questions);
+        QVERIFY(third.succeeded());
+
+        QCOMPARE(TreeListing(folder),
+                 (QList<QByteArray>{"a (copy 2).txt", "a (copy 3).txt", "a (copy).txt", "a.txt",
+                                    "archive (copy 2).tar.gz", "archive (copy).tar.gz",
+                                    "archive.tar.gz", "d", "d (copy 2)", "d (copy 2)/inner",
+                                    "d (copy)", "d (copy)/inner", "d/inner"}));
+        QCOMPARE(second.created,
+                 (QList<QByteArray>{folder + "/a (copy 2).txt", folder + "/archive (copy 2).tar.gz",
+                                    folder + "/d (copy 2)"}));
+        QVERIFY(questions.conflicts.isEmpty());
+    }
+
+    // Fault: copying or moving a file onto itself by another path truncates it (the old
+    // file is the new one) or writes a temporary file first.
+    void ontoItselfIsRefusedBeforeWriting_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("kind");
+        for (const char* route : {"hard link", "symlinked folder", "bind mount"}) {
+            QTest::newRow(qPrintable(QString("copy through ") + route))
+                << route << int(FileOperationKind::Copy);
+            QTest::newRow(qPrintable(QString("move through ") + route))
+                << route << int(FileOperationKind::Move);
+        }
+    }
+    void ontoItselfIsRefusedBeforeWriting() {
+        QFETCH(QString, route);
+        QFETCH(int, kind);
+        ScratchDir dir;
+        const QByteArray root = dir.path();
+        const QByteArray src = root + "/src", other = root + "/other";
+        QVERIFY(::mkdir(src, 0755) == 0);
+        QVERIFY(WriteFile(src + "/f", "precious"));
+        bool bound = false;
+        if (route == "hard link") {
+            QVERIFY(::mkdir(other, 0755) == 0);
+            QVERIFY(::link(src + "/f", other + "/f") == 0);
+        } else if (route == "symlinked folder") {
+            QVERIFY(::symlink(src.constData(), other.constData()) == 0);
+        } else {
+            QVERIFY(::mkdir(other, 0755) == 0);
+            if (::geteuid() != 0 || ::mount(src, other, nullptr, MS_BIND, nullptr) != 0)
+                QSKIP("bind mounts need root");
+            bound = true;
+        }
+        const ino_t inode = LStat(src + "/f").st_ino;
+        const QList<QByteArray> before = TreeListing(src);
+
+        ScriptedQuestions questions;
+        questions.errorFallback = ErrorAnswer::Skip;
+        const FileOperationResult result =
+            RunOperation(FileOperationKind(kind), {src + "/f"}, other, questions);
+        if (bound)
+            ::umount2(other, MNT_DETACH);
+
+        QCOMPARE(result.failed.size(), 1);
+        QCOMPARE(questions.errors.size(), 1);
+        QVERIFY(!questions.errors.first().canRetry);
+        QVERIFY(questions.conflicts.isEmpty());
+        QCOMPARE(ReadFile(src + "/f"), QByteArray("precious"));
+        QCOMPARE(LStat(src + "/f").st_ino, inode);
+        QCOMPARE(TreeListing(src), before);
+    }
+
+    // Fault: a folder copied into itself recurses until the disk is full; a move into its
+    // own subfolder loses it.
+    void folderIntoItselfIsRefused_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("target"); // below the folder
+        QTest::newRow("copy into itself") << int(FileOperationKind::Copy) << QByteArray("");
+        QTest::newRow("copy into subfolder") << int(FileOperationKind::Copy) << QByteArray("/sub");
+        QTest::newRow("move into subfolder") << int(FileOperationKind::Move) << QByteArray("/sub");
+        QTest::newRow("move into deep subfolder")
+            << int(FileOperationKind::Move) << QByteArray("/sub/deeper");
+    }
+    void folderIntoItselfIsRefused() {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, target);
+        ScratchDir dir;
+        const QByteArray d = dir.path() + "/d";
+        QVERIFY(::mkdir(d, 0755) == 0 && ::mkdir(d + "/sub", 0755) == 0 &&
+                ::mkdir(d + "/sub/deeper", 0755) == 0);
+        QVERIFY(WriteFile(d + "/sub/file", "file"));
+        const QList<QByteArray> before = TreeListing(dir.path());
+
+        ScriptedQuestions questions;
+        questions.errorFallback = ErrorAnswer::Skip;
+        const FileOperationResult result =
+            RunOperation(FileOperationKind(kind), {d}, d + target, questions);
+
+        QCOMPARE(result.failed.size(), 1);
+        QCOMPARE(questions.errors.size(), 1);
+        QCOMPARE(TreeListing(dir.path()), before);
+    }
+
+    // Fault: a cancelled copy leaves a partial file under the real name or its temporary
+    // file behind, or (replacing) has already destroyed the old file.
+    void cancelDuringLargeCopyLeavesNothingHalfWritten_data() {
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("new name") << false;
+        QTest::newRow("replacing an old file") << true;
+    }
+    void cancelDuringLargeCopyLeavesNothingHalfWritten() {
+        QFETCH(bool, replacing);
+        ScratchDir dir;
+        const QByteArray src = dir.path() + "/src", dst = dir.path() + "/dst";
+        QVERIFY(::mkdir(src, 0755) == 0 && ::mkdir(dst, 0755) == 0);
+        const qsizetype size = 48 << 20;
+        QVERIFY(WriteFile(src + "/big.bin", Noise(size)));
+        if (replacing)
+            QVERIFY(WriteFile(dst + "/big.bin", "old contents"));
+
+        ScriptedQuestions questions;
+        questions.conflictAnswers = {answer(ConflictAnswer::Replace)};
+        qint64 bytesWhenCancelled = -1;
+        FileOperationRequest request{FileOperationKind::Copy, {src + "/big.bin"}, dst, {}};
+        const FileOperationResult result =
+            RunOperation(request, questions,
+                         [&](FileOperationEngine& engine, const FileOperationProgress& progress) {
+                             if (bytesWhenCancelled < 0 && progress.bytesDone > 0) {
+                                 bytesWhenCancelled = progress.bytesDone;
+                                 engine.cancel();
+                             }
+                         });
+
+        QVERIFY(result.cancelled);
+        QVERIFY(bytesWhenCancelled > 0 && bytesWhenCancelled < size);
+        QVERIFY(result.done.isEmpty());
+        QCOMPARE(TreeListing(dst), replacing ? QList<QByteArray>{"big.bin"} : QList<QByteArray>{});
+        if (replacing)
+            QCOMPARE(ReadFile(dst + "/big.bin"), QByteArray("old contents"));
+        QCOMPARE(LStat(src + "/big.bin").st_size, off_t(size));
+    }
+};
+
+DYRAFOLD_TEST_MAIN(FileOpsCopyTest)
+#include "tst_fileops_copy.moc"
