@@ -1,4 +1,3 @@
-// GIO's headers use "signals" as a name, which Qt defines as a keyword: include them first.
 #include "TrashCalls.h"
 
 #include "FileSystemCalls.h"
@@ -8,8 +7,14 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <fcntl.h>
-#include <gio/gio.h>
 #include <unistd.h>
+
+// GIO's headers use "signals" as a name, which Qt defines as a keyword; nothing below uses
+// the keyword.
+#undef signals
+// clang-format off
+#include <gio/gio.h>
+// clang-format on
 
 namespace {
 
