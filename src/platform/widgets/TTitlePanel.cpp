@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <qdrawutil.h>
 
 // The small caption bar of a tool window: the caption text on the active title colour.
 // Pressing it starts a move of the panel.
@@ -52,12 +53,10 @@ private:
 };
 
 TTitlePanel::TTitlePanel(QWidget* parent)
-    : QFrame(parent)
+    : QWidget(parent)
     , caption_(new Caption(this))
     , layout_(new QVBoxLayout(this)) {
-    setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setLineWidth(1);
-    setContentsMargins(kFrameWidth - 1, kFrameWidth - 1, kFrameWidth - 1, kFrameWidth - 1);
+    setContentsMargins(kFrameWidth, kFrameWidth, kFrameWidth, kFrameWidth);
     setAutoFillBackground(true);
     setMouseTracking(true);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -197,13 +196,18 @@ QRect TTitlePanel::keptInside(QRect geometry, Qt::Edges dragged) const {
 bool TTitlePanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(keptInside(geometry(), {}));
-    return QFrame::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
+}
+
+void TTitlePanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    qDrawWinPanel(&painter, rect(), palette(), false);
 }
 
 void TTitlePanel::mousePressEvent(QMouseEvent* event) {
     const Qt::Edges edges = edgesAt(event->position().toPoint());
     if (event->button() != Qt::LeftButton || !edges) {
-        QFrame::mousePressEvent(event);
+        QWidget::mousePressEvent(event);
         return;
     }
     startDrag(event->globalPosition().toPoint(), edges);
@@ -215,7 +219,7 @@ void TTitlePanel::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     updateCursor(edgesAt(event->position().toPoint()));
-    QFrame::mouseMoveEvent(event);
+    QWidget::mouseMoveEvent(event);
 }
 
 void TTitlePanel::mouseReleaseEvent(QMouseEvent* event) {
@@ -223,11 +227,11 @@ void TTitlePanel::mouseReleaseEvent(QMouseEvent* event) {
         dragging_ = false;
         return;
     }
-    QFrame::mouseReleaseEvent(event);
+    QWidget::mouseReleaseEvent(event);
 }
 
 void TTitlePanel::leaveEvent(QEvent* event) {
     if (!dragging_)
         unsetCursor();
-    QFrame::leaveEvent(event);
+    QWidget::leaveEvent(event);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QFrame>
 #include <QPoint>
 #include <QRect>
+#include <QWidget>
 
 class QLabel;
 class QVBoxLayout;
@@ -11,7 +11,7 @@ class QVBoxLayout;
 // content widget below the caption. Dragging the caption moves it, dragging an edge or a
 // corner sizes it; either way, and when the parent shrinks, it stays inside the parent.
 // It has no close box: the program shows and hides it. GUI thread only.
-class TTitlePanel : public QFrame {
+class TTitlePanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kFrameWidth = 4; // the sizing frame, grabbed by the mouse
@@ -33,6 +33,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
