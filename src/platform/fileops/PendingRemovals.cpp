@@ -14,7 +14,8 @@ QString tr(const char* text) {
 void PendingRemovals::addFile(const QByteArray& path, int targetFolderFd, dev_t targetDevice,
                               qint64 bytes, int tag) {
     if (syncTargets_.find(targetDevice) == syncTargets_.end()) {
-        const int fd = ::fcntl(targetFolderFd, F_DUPFD_CLOEXEC, 0);
+        // syncfs needs a descriptor that is open for real, not an O_PATH anchor.
+        const int fd = ::openat(targetFolderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0)
             syncTargets_.emplace(targetDevice, UniqueFd(fd));
         else

@@ -4,3 +4,6 @@ target_link_libraries(dyrafold_fileops_test_support PUBLIC dyrafold_test_support
 
 dyrafold_add_test(tst_fileops_copy platform/fileops/tst_fileops_copy.cpp)
 target_link_libraries(tst_fileops_copy PRIVATE dyrafold_fileops_test_support)
+
+dyrafold_add_test(tst_fileops_move platform/fileops/tst_fileops_move.cpp)
+target_link_libraries(tst_fileops_move PRIVATE dyrafold_fileops_test_support)
