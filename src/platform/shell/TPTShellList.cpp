@@ -45,10 +45,13 @@ TPTShellList::TPTShellList(QWidget* parent)
     detailsView_->setSortingEnabled(true);
     detailsView_->header()->resizeSection(0, fontMetrics().averageCharWidth() * 32);
 
-    delegate_ = new ListNameDelegate(this);
-    iconView_->setItemDelegate(delegate_);
-    detailsView_->setItemDelegate(delegate_);
-    connect(delegate_, &QAbstractItemDelegate::closeEditor, this, &TPTShellList::onEditorClosed);
+    // A delegate per view: a delegate's editor signals go to every view that uses it.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(iconView_),
+                                    static_cast<QAbstractItemView*>(detailsView_)}) {
+        auto* delegate = new ListNameDelegate(view);
+        view->setItemDelegate(delegate);
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this, &TPTShellList::onEditorClosed);
+    }
 
     hookView(iconView_);
     hookView(detailsView_);
@@ -208,6 +211,9 @@ void TPTShellList::editFocusedName() {
 }
 
 bool TPTShellList::handleKey(QKeyEvent* event) {
+    // Keys the name editor passes on (its Enter, before the edit is committed) are its own.
+    if (isEditing())
+        return false;
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     switch (event->key()) {
     case Qt::Key_Return:

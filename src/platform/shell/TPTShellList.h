@@ -10,7 +10,6 @@
 class FileListModel;
 class ListDetailsView;
 class ListIconView;
-class ListNameDelegate;
 class QAbstractItemView;
 class QItemSelectionModel;
 class QKeyEvent;
@@ -94,7 +93,6 @@ private:
 
     FileListModel* model_ = nullptr;
     QItemSelectionModel* selection_ = nullptr;
-    ListNameDelegate* delegate_ = nullptr;
     ListIconView* iconView_ = nullptr;
     ListDetailsView* detailsView_ = nullptr;
     QStackedLayout* stack_ = nullptr;
