@@ -1,6 +1,7 @@
 #include "FormMain.h"
 
 #include "DesktopShortcut.h"
+#include "SettingsNames.h"
 #include "panes/FolderPane.h"
 #include "platform/application/ErrorBox.h"
 #include "platform/errors/Failure.h"
@@ -11,12 +12,15 @@
 #include "platform/shell/TPTShellList.h"
 #include "platform/shell/TPTShellTree.h"
 #include "platform/widgets/FlatButtons.h"
+#include "platform/widgets/RegistryHistory.h"
 #include "platform/widgets/THistoryComboBox.h"
 #include "platform/widgets/TPTSplitter.h"
+#include "speeddirs/FormPrgSpeed.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,7 +31,6 @@
 namespace {
 
 const QString kMainWindowTitle = QStringLiteral("Dyrafold Orbelline 99 v1.3");
-const QString kProgramKey = QStringLiteral("Software\\Korvane\\Dyrafold");
 const QString kHelpFileName = QStringLiteral("DYRAF.HLP");
 constexpr int kHelpContext = 1000;
 
@@ -64,12 +67,17 @@ TFormMain::TFormMain(QWidget* parent)
     for (TFolderPane* pane : {pane1_, pane2_})
         pane->splitter->setPosition(TFolderPane::kTreeWidth, kDesignedClientSize.width());
 
+    maskHistory_ = std::make_unique<RegistryHistory>(SettingsNames::kMaskHistoryKey,
+                                                     pane1_->maskCombo->maxHistoryLength());
+    pane1_->maskCombo->setStorage(maskHistory_.get());
+    pane2_->maskCombo->setStorage(maskHistory_.get());
     connectHandlers();
     connect(&TerminationSignals::instance(), &TerminationSignals::terminationRequested, this,
             &QWidget::close);
 
     // The design is loaded: the stored placement comes next, before the creation steps.
-    FnpFormEnh1 = new TFnpFormEnh(this, kProgramKey, {kDesignedOuterRectangle, kFrameExtra});
+    FnpFormEnh1 =
+        new TFnpFormEnh(this, SettingsNames::kProgramKey, {kDesignedOuterRectangle, kFrameExtra});
     RunGuarded([this] { FnpFormEnh1->RestorePlacement(); });
 }
 
@@ -126,6 +134,14 @@ QWidget* TFormMain::buildBottomBar() {
 
 void TFormMain::connectHandlers() {
     connect(pane1_->helpButton, &QToolButton::clicked, this, Guarded([this] { ButtHelpClick(); }));
+
+    connect(ButtPRG, &QToolButton::clicked, this, Guarded([this] { ButtPRGClick(); }));
+    const std::array speedDirClicks{&TFormMain::SpeedDir1Click, &TFormMain::SpeedDir2Click,
+                                    &TFormMain::SpeedDir3Click, &TFormMain::SpeedDir4Click,
+                                    &TFormMain::SpeedDir5Click};
+    for (int i = 0; i < kSpeedDirCount; ++i)
+        connect(SpeedDir[i], &QToolButton::clicked, this,
+                Guarded([this, click = speedDirClicks[i]] { (this->*click)(); }));
 
     connect(pane1_->tree, &TPTShellTree::OnChange, this, Guarded([this] { PTShellTree1Change(); }));
     connect(pane2_->tree, &TPTShellTree::OnChange, this, Guarded([this] { PTShellTree2Change(); }));
@@ -210,6 +226,9 @@ void TFormMain::FormCreate(const QStringList& arguments) {
         mask2->AddToHistory(mask);
     mask2->setEditText(kAllFiles);
 
+    emit creationStepStarted(8);
+    LoadSettings();
+
     emit creationStepStarted(9);
     setWindowTitle(kMainWindowTitle);
 
@@ -230,7 +249,30 @@ void TFormMain::ButtHelpClick() {
     helpViewer_->activateWindow();
 }
 
-void TFormMain::FormClose() {}
+void TFormMain::FormClose() {
+    SaveSettings();
+}
+
+void TFormMain::ButtPRGClick() {
+    TFormPrgSpeed editor(*this, this);
+    editor.exec();
+}
+
+void TFormMain::goToSpeedDir(int slot) {
+    const SpeedDirSlot& dirs = SpeedDirs_[slot - 1];
+    if (IsExistingFolder(QFile::encodeName(dirs.Path1)))
+        pane1_->tree->OpenPath(dirs.Path1);
+    if (IsExistingFolder(QFile::encodeName(dirs.Path2)))
+        pane2_->tree->OpenPath(dirs.Path2);
+}
+
+QString TFormMain::paneFolderPath(int number) const {
+    return pane(number).tree->FolderPath();
+}
+
+void TFormMain::setSpeedDirCaption(int slot, const QString& caption) {
+    SpeedDir[slot - 1]->setCaption(caption);
+}
 
 void TFormMain::closeEvent(QCloseEvent* event) {
     RunGuarded([this] { FormClose(); });

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "speeddirs/SpeedDirHost.h"
+
 #include <QRect>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
+class RegistryHistory;
 class TFnpFormEnh;
 class TFolderPane;
 class THelpViewer;
@@ -16,7 +20,7 @@ class TSpeedButton;
 // The main window: the top bar with the banner, the two folder panes stacked in a splitter,
 // and the bottom bar with the speed directory buttons and the preview switch. It owns every
 // control and carries the handlers that give them their commands.
-class TFormMain : public QWidget {
+class TFormMain : public QWidget, public SpeedDirHost {
     Q_OBJECT
 public:
     // The window as designed, frame included, and what the frame takes of it; the client
@@ -27,7 +31,6 @@ public:
     static constexpr int kTopBarHeight = 33;
     static constexpr int kBottomBarHeight = 25;
     static constexpr int kPaneSplitterPosition = 161;
-    static constexpr int kSpeedDirCount = 5;
 
     explicit TFormMain(QWidget* parent = nullptr);
     ~TFormMain() override;
@@ -44,9 +47,25 @@ public:
     TFolderPane* pane2() const { return pane2_; }
     TPTSplitter* paneSplitter() const { return PTSplitter1; }
 
+    // The settings kept between runs: each pane's last folder and view style, the speed
+    // directory slots. Raise the store's errors ("Invalid data type for '...'").
+    void LoadSettings() override;
+    void SaveSettings() override;
+
+    // SpeedDirHost.
+    SpeedDirs& speedDirs() override { return SpeedDirs_; }
+    QString paneFolderPath(int pane) const override;
+    void setSpeedDirCaption(int slot, const QString& caption) override;
+
     // Handlers.
     void ButtHelpClick();
     void FormClose();
+    void ButtPRGClick();
+    void SpeedDir1Click() { goToSpeedDir(1); }
+    void SpeedDir2Click() { goToSpeedDir(2); }
+    void SpeedDir3Click() { goToSpeedDir(3); }
+    void SpeedDir4Click() { goToSpeedDir(4); }
+    void SpeedDir5Click() { goToSpeedDir(5); }
     void PTShellTree1Change() { showFolderInHeader(*pane1_); }
     void PTShellTree2Change() { showFolderInHeader(*pane2_); }
     void UpOneLevelBtnClick() { goUp(*pane1_); }
@@ -71,6 +90,8 @@ private:
     void goUp(TFolderPane& pane);
     void refresh(TFolderPane& pane);
     void enterFolderBeforeOpening(TFolderPane& pane, bool& handled);
+    void goToSpeedDir(int slot);
+    TFolderPane& pane(int number) const { return number == 1 ? *pane1_ : *pane2_; }
 
     QWidget* buildTopBar();
     QWidget* buildBottomBar();
@@ -87,5 +108,7 @@ private:
     std::array<TOfficeButton*, kSpeedDirCount> SpeedDir{};
     QCheckBox* CheckViewer = nullptr;
     THelpViewer* helpViewer_ = nullptr;
+    SpeedDirs SpeedDirs_;
+    std::unique_ptr<RegistryHistory> maskHistory_; // shared by both filter fields
     TFnpFormEnh* FnpFormEnh1 = nullptr;
 };

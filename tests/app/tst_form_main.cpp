@@ -111,7 +111,8 @@ private slots:
         THistoryComboBox* mask1 = form.pane1()->maskCombo;
         THistoryComboBox* mask2 = form.pane2()->maskCombo;
         QCOMPARE(mask1->history(), QStringList{"*.*"} + kStandardMasks);
-        QCOMPARE(mask2->history().mid(0, kStandardMasks.size()), kStandardMasks);
+        // Pane 2 reads what pane 1 has just stored, then adds the same masks on top.
+        QCOMPARE(mask2->history(), kStandardMasks + QStringList{"*.*"});
         QCOMPARE(mask1->currentText(), QStringLiteral("*.*"));
         QCOMPARE(mask2->currentText(), QStringLiteral("*.*"));
         QCOMPARE(mask1->lineEdit()->maxLength(), 5);

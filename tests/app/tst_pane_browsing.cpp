@@ -90,10 +90,13 @@ private slots:
         form.FormCreate({"dyrafold"});
         form.show();
         TFolderPane* pane = form.pane2();
+        // A first run sends both panes to "/"; pane 1 must stay there.
+        QTRY_COMPARE(form.pane1()->headerPanel->text(), QStringLiteral("/"));
+        const QString otherHeader = form.pane1()->headerPanel->text();
         const QByteArray deeper = QFile::encodeName(dir.filePath(QStringLiteral("inner/deeper")));
         QVERIFY(showFolder(pane, ShellLocation::fileSystem(deeper)));
         QCOMPARE(pane->headerPanel->text(), dir.filePath(QStringLiteral("inner/deeper")));
-        QVERIFY2(form.pane1()->headerPanel->text().isEmpty(), "the other pane is untouched");
+        QCOMPARE(form.pane1()->headerPanel->text(), otherHeader); // the other pane is untouched
 
         QSignalSpy filled(pane->list, &TPTShellList::OnFillComplete);
         QTest::mouseClick(pane->upButton, Qt::LeftButton);

@@ -1,0 +1,84 @@
+// The main window's settings: what LoadSettings reads and SaveSettings writes.
+
+#include "FormMain.h"
+#include "SettingsNames.h"
+#include "panes/FolderPane.h"
+#include "platform/shell/PathTests.h"
+#include "platform/shell/TPTShellList.h"
+#include "platform/shell/TPTShellTree.h"
+#include "platform/store/TRegistry.h"
+#include "platform/widgets/FlatButtons.h"
+
+#include <QAction>
+#include <QFile>
+
+namespace {
+
+// Where a pane goes when no last folder was ever stored.
+const QString kDefaultFolder = QStringLiteral("/");
+
+} // namespace
+
+void TFormMain::LoadSettings() {
+    using namespace SettingsNames;
+    TRegistry store;
+    if (!store.OpenKey(kProgramKeyFromRoot, false))
+        return;
+
+    for (int number : {1, 2}) {
+        TPTShellTree* tree = pane(number).tree;
+        if (store.ValueExists(lastPathRead(number))) {
+            const QString path = store.ReadString(lastPathRead(number));
+            if (IsExistingFolder(QFile::encodeName(path)))
+                tree->OpenPath(path);
+        } else {
+            tree->OpenPath(kDefaultFolder);
+        }
+    }
+
+    for (int n = 1; n <= kSpeedDirCount; ++n) {
+        SpeedDirSlot& slot = SpeedDirs_[n - 1];
+        if (store.ValueExists(speedDirName(n))) {
+            slot.setName(store.ReadString(speedDirName(n)));
+            setSpeedDirCaption(n, slot.Name);
+        }
+        if (store.ValueExists(speedDirPath(n, 1)))
+            slot.Path1 = store.ReadString(speedDirPath(n, 1));
+        if (store.ValueExists(speedDirPath(n, 2)))
+            slot.Path2 = store.ReadString(speedDirPath(n, 2));
+    }
+
+    for (int number : {1, 2}) {
+        if (!store.ValueExists(dirStyle(number)))
+            continue;
+        const qint32 style = store.ReadInteger(dirStyle(number));
+        if (style < 0 || style > 3)
+            continue;
+        TFolderPane& p = pane(number);
+        p.viewStyleItems[style]->setChecked(true);
+        p.list->setViewStyle(style);
+    }
+}
+
+void TFormMain::SaveSettings() {
+    using namespace SettingsNames;
+    TRegistry store;
+    if (!store.OpenKey(kProgramKeyFromRoot, false))
+        return;
+
+    for (int number : {1, 2}) {
+        store.WriteInteger(dirStyle(number), pane(number).list->ViewStyle());
+        const QString folder = pane(number).tree->FolderPath();
+        if (!folder.isEmpty())
+            store.WriteString(lastPathWritten(number), folder);
+    }
+
+    for (int n = 1; n <= kSpeedDirCount; ++n) {
+        const SpeedDirSlot& slot = SpeedDirs_[n - 1];
+        if (slot.Path1.isEmpty() && slot.Path2.isEmpty())
+            continue;
+        store.WriteString(speedDirName(n), slot.Name);
+        store.WriteString(speedDirPath(n, 1), slot.Path1);
+        store.WriteString(speedDirPath(n, 2), slot.Path2);
+    }
+}

@@ -1,0 +1,42 @@
+#include "RegistryHistory.h"
+
+#include "platform/errors/Failure.h"
+#include "platform/store/TRegistry.h"
+
+namespace {
+
+QString valueName(int index) {
+    return QStringLiteral("H%1").arg(index);
+}
+
+} // namespace
+
+RegistryHistory::RegistryHistory(QString key, int maxLength)
+    : key_(std::move(key))
+    , maxLength_(maxLength) {}
+
+QStringList RegistryHistory::loadHistory() {
+    QStringList entries;
+    TRegistry store;
+    if (!store.OpenKey(key_, false))
+        return entries;
+    for (int i = 0; i < maxLength_; ++i) {
+        const QString name = valueName(i);
+        if (!store.ValueExists(name))
+            break;
+        const QString entry = store.ReadString(name);
+        if (entry.isEmpty())
+            break;
+        entries << entry;
+    }
+    return entries;
+}
+
+void RegistryHistory::saveHistory(const QStringList& entries) {
+    TRegistry store;
+    store.DeleteKey(key_);
+    if (!store.OpenKey(key_, true))
+        throw Failure(QStringLiteral("Failed to create key %1").arg(key_));
+    for (int i = 0; i < entries.size() && i < maxLength_; ++i)
+        store.WriteString(valueName(i), entries.at(i));
+}
