@@ -7,3 +7,6 @@ target_link_libraries(tst_fileops_copy PRIVATE dyrafold_fileops_test_support)
 
 dyrafold_add_test(tst_fileops_move platform/fileops/tst_fileops_move.cpp)
 target_link_libraries(tst_fileops_move PRIVATE dyrafold_fileops_test_support)
+
+dyrafold_add_test(tst_fileops_trash platform/fileops/tst_fileops_trash.cpp)
+target_link_libraries(tst_fileops_trash PRIVATE dyrafold_fileops_test_support)
