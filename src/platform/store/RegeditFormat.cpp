@@ -64,6 +64,11 @@ bool ReadQuoted(const QString& line, qsizetype& pos, QString& text) {
     return false;
 }
 
+bool IsContinuation(const QString& line) {
+    return (line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'))) &&
+           !line.trimmed().isEmpty();
+}
+
 bool ReadDword(const QString& data, quint32& value) {
     static const QString prefix = QStringLiteral("dword:");
     if (!data.startsWith(prefix, Qt::CaseInsensitive))
@@ -145,15 +150,21 @@ private:
             qsizetype end = 0;
             if (!ReadQuoted(data, end, value.text))
                 fail(index, QStringLiteral("an unterminated text"));
-            if (!data.mid(end).trimmed().isEmpty())
+            const QString rest = data.mid(end).trimmed();
+            if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(';')))
                 fail(index, QStringLiteral("text after a quoted value"));
             value.kind = RegistryValue::Kind::String;
         } else if (ReadDword(data, value.dword)) {
             value.kind = RegistryValue::Kind::Dword;
         } else {
             value.kind = RegistryValue::Kind::Other;
-            while (data.trimmed().endsWith(QLatin1Char('\\')) && index + 1 < lines_.size())
-                data += QLatin1Char('\n') + lines_[++index];
+            // Editors continue long data on indented lines after a trailing backslash.
+            QString last = data;
+            while (last.trimmed().endsWith(QLatin1Char('\\')) && index + 1 < lines_.size() &&
+                   IsContinuation(lines_[index + 1])) {
+                last = lines_[++index];
+                data += QLatin1Char('\n') + last;
+            }
             value.text = data;
         }
         current_->setValue(value);

@@ -18,9 +18,9 @@
 // written as \n and \r, which registry editors do not do but which keeps every value on one
 // line; an unknown escape is read as the two characters it consists of. A key is written when
 // it has values or no subkeys; its parents exist implicitly. Reading accepts CRLF line ends,
-// comment lines starting with ";", a UTF-8 byte order mark, dword data of 1 to 8 hex digits,
-// and values of any other type ("hex:...", continued on the next line after a trailing "\"),
-// which are kept verbatim.
+// comments (lines starting with ";", or ";" after a quoted value; they are not written back),
+// a UTF-8 byte order mark, dword data of 1 to 8 hex digits, and values of any other type
+// ("hex:...", continued on indented lines after a trailing "\"), which are kept verbatim.
 //
 // A file is damaged when it is not UTF-8 text, when its first line is not REGEDIT4, or when a
 // line breaks the structure: a section header without "]", a key outside HKEY_CURRENT_USER, a

@@ -70,6 +70,14 @@ private slots:
         QTest::newRow("unknown types kept verbatim, continuation included")
             << head + "\"bin\"=hex:01,02,\\\n  03,04\n\"exp\"=hex(2):41,00\n\"z\"=\"after\"\n"
             << head + "\"bin\"=hex:01,02,\\\n  03,04\n\"exp\"=hex(2):41,00\n\"z\"=\"after\"\n";
+        // A rewrite must read back the same: only indented lines continue a value.
+        QTest::newRow("trailing backslash before the next value")
+            << head + "\"odd\"=raw\\\n\"x\"=\"1\"\n"
+            << head + "\"odd\"=raw\\\n\"x\"=\"1\"\n";
+        QTest::newRow("trailing backslash at the end of the file") << head + "\"odd\"=raw\\\r\n\r\n"
+                                                                   << head + "\"odd\"=raw\\\n";
+        QTest::newRow("comment after a quoted value") << head + "\"x\"=\"1\" ; one\n"
+                                                      << head + "\"x\"=\"1\"\n";
         QTest::newRow("short and upper-case dword") << head + "\"n\"=DWORD:1F\n"
                                                     << head + "\"n\"=dword:0000001f\n";
         QTest::newRow("malformed dword kept as it is") << head + "\"n\"=dword:123456789\n"
