@@ -122,16 +122,6 @@ Qt::ItemFlags FolderTreeModel::flags(const QModelIndex& index) const {
     return flags;
 }
 
-bool FolderTreeModel::canFetchMore(const QModelIndex& parent) const {
-    const Node* node = nodeOf(parent);
-    return node->mayHaveChildren && node->state == Node::State::Unread;
-}
-
-void FolderTreeModel::fetchMore(const QModelIndex& parent) {
-    if (canFetchMore(parent))
-        startRead(nodeOf(parent));
-}
-
 QModelIndex FolderTreeModel::topIndex() const {
     return indexOf(invisibleRoot_->children.front().get());
 }
@@ -152,6 +142,11 @@ QModelIndex FolderTreeModel::findChild(const QModelIndex& parent,
 bool FolderTreeModel::childrenKnown(const QModelIndex& node) const {
     const Node* n = nodeOf(node);
     return n->state == Node::State::Read || !n->mayHaveChildren;
+}
+
+void FolderTreeModel::ensureChildren(const QModelIndex& node) {
+    if (node.isValid() && node.model() == this && nodeOf(node)->state == Node::State::Unread)
+        startRead(nodeOf(node));
 }
 
 void FolderTreeModel::readChildren(const QModelIndex& node) {

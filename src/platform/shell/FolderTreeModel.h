@@ -11,8 +11,10 @@
 
 // The namespace as a tree of folders: one top node, Desktop; below it Computer (the
 // volumes), Home and Trash; below a volume or Home the file system's folders. Children are
-// read lazily (fetchMore, readChildren) by a TreeReader on worker threads: until a node's
-// children are known hasChildren answers true, afterwards the truth.
+// read only when asked for (ensureChildren, readChildren; the tree asks when a node opens)
+// by a TreeReader on worker threads: until a node's children are known hasChildren answers
+// true, afterwards the truth. There is no fetchMore: a generic walker of models (a model
+// tester, a proxy) must not read the whole file system.
 //
 // GUI thread only. index/parent/rowCount/data are O(1); a change of a node's children costs
 // O(children). Node names and identities are raw bytes (ShellLocation), so names that are
@@ -35,8 +37,6 @@ public:
     // Renames the folder on disk (never replacing another entry); on failure the name stays
     // and renameFailed tells why. One system call on the GUI thread.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
 
     // The Desktop node; always there.
     QModelIndex topIndex() const;
@@ -46,6 +46,8 @@ public:
     // Whether node's children are known (read at least once, and not being read for the first
     // time). Cheap.
     bool childrenKnown(const QModelIndex& node) const;
+    // Starts reading node's children unless they were read or are being read. Cheap.
+    void ensureChildren(const QModelIndex& node);
     // Starts (re)reading node's children; a read already running is followed by one more.
     // Kept children keep their own children, so expansion and selection survive.
     void readChildren(const QModelIndex& node);

@@ -34,6 +34,7 @@ TPTShellTree::TPTShellTree(QWidget* parent)
     connect(followTimer_, &QTimer::timeout, this,
             [this] { emit folderToShow(selectedLocation()); });
 
+    connect(this, &QTreeView::expanded, model_, &FolderTreeModel::ensureChildren);
     connect(navigation_, &TreeNavigation::arrived, this,
             [this](const QModelIndex& node) { arrived(node); });
     connect(model_, &FolderTreeModel::readFoldersChanged, this,
@@ -216,6 +217,24 @@ void TPTShellTree::showEvent(QShowEvent* event) {
     // A tree that was sent nowhere starts on its top node.
     if (!currentIndex().isValid() && !navigation_->isActive() && !rebuilding_)
         selectNode(model_->topIndex());
+}
+
+void TPTShellTree::focusInEvent(QFocusEvent* event) {
+    // Qt makes the first row current when a view without a current row gets the focus; that
+    // is no choice of the user's, and must not end a walk or a rebuild under way.
+    const bool hadCurrent = currentIndex().isValid();
+    selecting_ = true;
+    QTreeView::focusInEvent(event);
+    selecting_ = false;
+    if (hadCurrent || !currentIndex().isValid())
+        return;
+    if (navigation_->isActive() || rebuilding_) {
+        selecting_ = true;
+        selectionModel()->clearCurrentIndex();
+        selecting_ = false;
+    } else {
+        selectNode(currentIndex());
+    }
 }
 
 void TPTShellTree::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

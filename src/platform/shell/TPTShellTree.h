@@ -43,6 +43,8 @@ public:
     // nothing when no node or Desktop is selected.
     void GoUp(int levels);
     bool isRebuilding() const { return rebuilding_; }
+    // Whether a node's name is open for editing (F2).
+    bool isEditingName() const { return state() == QAbstractItemView::EditingState; }
 
     FolderTreeModel* folderModel() const { return model_; }
     // The pause before the list follows a selection the user moves; 300 ms by default.
@@ -60,6 +62,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:

@@ -53,7 +53,7 @@ void TreeNavigation::step() {
         if (!model_->childrenKnown(current_)) {
             waiting_ = true;
             reread_ = true;
-            model_->fetchMore(current_); // nothing when a read is already under way
+            model_->ensureChildren(current_); // nothing when a read is already under way
             return;
         }
         const QModelIndex next = model_->findChild(current_, route_[depth_ + 1]);

@@ -1,1 +1,2 @@
-# Tests of this part of the shell stand-in are listed here.
+# Tests of the namespace side of the shell stand-in: virtual folders, folder tree, path combo.
+dyrafold_add_test(tst_folder_tree platform/shell/tst_folder_tree.cpp)
