@@ -56,7 +56,8 @@ struct Loaded {
 // Reads and parses the file at path. A missing file is an empty store; false means the file
 // exists but cannot be read, so nothing may replace it.
 bool Load(const QByteArray& path, Loaded& out, QString* error) {
-    Descriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO put in its place cannot hang the program.
+    Descriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT)
             return true;
@@ -70,15 +71,9 @@ bool Load(const QByteArray& path, Loaded& out, QString* error) {
         return false;
     }
     out.exists = true;
-    if (out.status.st_size > kLargestStore) {
-        out.damaged = true;
-        out.problem = QStringLiteral("far too large for a settings store");
-        out.fd = fd.release();
-        return true;
-    }
     QByteArray bytes;
     char buffer[16384];
-    for (;;) {
+    while (bytes.size() <= kLargestStore) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -90,14 +85,17 @@ bool Load(const QByteArray& path, Loaded& out, QString* error) {
         if (n == 0)
             break;
         bytes.append(buffer, n);
-        if (bytes.size() > kLargestStore)
-            break;
+    }
+    out.fd = fd.release();
+    if (bytes.size() > kLargestStore) {
+        out.damaged = true;
+        out.problem = QStringLiteral("far too large for a settings store");
+        return true;
     }
     Regedit::ParseResult parsed = Regedit::Parse(bytes);
     out.document = std::move(parsed.document);
     out.damaged = parsed.damaged;
     out.problem = parsed.problem;
-    out.fd = fd.release();
     return true;
 }
 

@@ -44,7 +44,8 @@ public:
 
     // Applies edit to the current contents and writes the result when it reports a change.
     // Returns false, with the reason in *error, when the edit refused or the file could not be
-    // read or written; the file is then unchanged.
+    // read, written or flushed. The file is then unchanged, unless only the last step failed:
+    // flushing the folder after the new file was renamed into place.
     bool update(const Editor& edit, QString* error = nullptr);
 
 private:
