@@ -382,6 +382,30 @@ private slots:
         }
     }
 
+    // Something other than a file in the store's place: reads see an empty store at once
+    // (a FIFO must not hang them), and writes fail without replacing it.
+    void notAFileInTheStoresPlace_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+    }
+    void notAFileInTheStoresPlace() {
+        QFETCH(QString, kind);
+        QVERIFY(QDir().mkpath(QFileInfo(store_).absolutePath()));
+        const QByteArray path = QFile::encodeName(store_);
+        QCOMPARE(kind == QLatin1String("fifo") ? mkfifo(path.constData(), 0600)
+                                               : mkdir(path.constData(), 0700),
+                 0);
+        TRegistry registry(store_);
+        QVERIFY(!registry.OpenKey(kProgramKey, false));
+        QVERIFY(!registry.OpenKey(kProgramKey, true));
+        QCOMPARE(FailureOf([&] { registry.CreateKey(kProgramKey); }),
+                 QStringLiteral("Failed to create key ") + kProgramKey);
+        struct stat st {};
+        QCOMPARE(lstat(path.constData(), &st), 0);
+        QVERIFY(kind == QLatin1String("fifo") ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+    }
+
     void userStoreIsPrivate() {
         const QString expected = QDir(qEnvironmentVariable("XDG_CONFIG_HOME"))
                                      .filePath(QStringLiteral("korvane/dyrafold.reg"));
