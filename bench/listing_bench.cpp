@@ -34,9 +34,11 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Heap bytes in use, the big blocks malloc maps on their own included.
 size_t heapInUse() {
     malloc_trim(0);
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 int create(const QByteArray& folder, long count) {

@@ -3,8 +3,10 @@
 #include "FileListModel.h"
 #include "platform/application/ErrorBox.h"
 
+#include <QDateTime>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 
 namespace {
 
@@ -19,8 +21,10 @@ void shareCommonSettings(QAbstractItemView* view) {
 } // namespace
 
 ListIconView::ListIconView(QWidget* parent)
-    : ListViewHooks<QListView>(parent) {
+    : ListViewHooks<QListView>(parent)
+    , delegate_(new ListNameDelegate(this)) {
     shareCommonSettings(this);
+    setItemDelegate(delegate_);
     // A million rows stay quick only when the views need not measure each one.
     setUniformItemSizes(true);
     setResizeMode(QListView::Adjust); // icons are arranged again when the list resizes
@@ -57,12 +61,16 @@ void ListIconView::setStyle(int style) {
     }
     setWrapping(true);
     setResizeMode(QListView::Adjust);
+    delegate_->setItemSize(gridSize() - QSize(4, 2));
+    // The view measures one item and keeps the size; make it measure again.
+    setUniformItemSizes(false);
     setUniformItemSizes(true);
 }
 
 ListDetailsView::ListDetailsView(QWidget* parent)
     : ListViewHooks<QTreeView>(parent) {
     shareCommonSettings(this);
+    setItemDelegate(new ListNameDelegate(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -71,7 +79,23 @@ ListDetailsView::ListDetailsView(QWidget* parent)
     header()->setSortIndicator(0, Qt::AscendingOrder);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
-    header()->setDefaultSectionSize(fontMetrics().averageCharWidth() * 16);
+}
+
+void ListDetailsView::setModel(QAbstractItemModel* model) {
+    ListViewHooks<QTreeView>::setModel(model);
+    const int charWidth = fontMetrics().averageCharWidth();
+    const QString sampleDate =
+        QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+    header()->setDefaultSectionSize(charWidth * 16);
+    header()->resizeSection(NameColumn, charWidth * 34);
+    header()->resizeSection(SizeColumn, charWidth * 11);
+    header()->resizeSection(TypeColumn, charWidth * 24);
+    header()->resizeSection(ModifiedColumn, fontMetrics().horizontalAdvance(sampleDate) + 24);
+}
+
+QSize ListNameDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    return itemSize_.isValid() ? itemSize_ : QStyledItemDelegate::sizeHint(option, index);
 }
 
 void ListNameDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {

@@ -39,18 +39,26 @@ protected:
     }
 };
 
-// Large icons, small icons and list: one list view laid out three ways.
+class ListNameDelegate;
+
+// Large icons, small icons and list: one list view laid out three ways. Every item gets the
+// same cell, so that a million rows need not be measured one by one.
 class ListIconView : public ListViewHooks<QListView> {
 public:
     explicit ListIconView(QWidget* parent = nullptr);
     // 0 large icons, 1 small icons, 2 list.
     void setStyle(int style);
+
+private:
+    ListNameDelegate* delegate_;
 };
 
 // Details: a row per item with all columns; a header click sorts.
 class ListDetailsView : public ListViewHooks<QTreeView> {
 public:
     explicit ListDetailsView(QWidget* parent = nullptr);
+    // Gives the columns widths that fit what they show.
+    void setModel(QAbstractItemModel* model) override;
 };
 
 // Edits names in place. A rename the model refuses (it raises Failure) is shown in the
@@ -58,10 +66,14 @@ public:
 class ListNameDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // Every item this size (an invalid size: as measured).
+    void setItemSize(const QSize& size) { itemSize_ = size; }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
 
 private:
+    QSize itemSize_;
     mutable bool committing_ = false;
 };

@@ -43,15 +43,12 @@ TPTShellList::TPTShellList(QWidget* parent)
     delete ownIcon;
     delete ownDetails;
     detailsView_->setSortingEnabled(true);
-    detailsView_->header()->resizeSection(0, fontMetrics().averageCharWidth() * 32);
 
-    // A delegate per view: a delegate's editor signals go to every view that uses it.
+    // Each view has its own delegate: a delegate's editor signals go to every view using it.
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(iconView_),
-                                    static_cast<QAbstractItemView*>(detailsView_)}) {
-        auto* delegate = new ListNameDelegate(view);
-        view->setItemDelegate(delegate);
-        connect(delegate, &QAbstractItemDelegate::closeEditor, this, &TPTShellList::onEditorClosed);
-    }
+                                    static_cast<QAbstractItemView*>(detailsView_)})
+        connect(view->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+                &TPTShellList::onEditorClosed);
 
     hookView(iconView_);
     hookView(detailsView_);
