@@ -153,6 +153,8 @@ void TFormMain::connectHandlers() {
             Guarded([this] { ButtRefreshClick(); }));
     connect(pane2_->refreshButton, &QToolButton::clicked, this,
             Guarded([this] { ButtRefresh2Click(); }));
+    connectPaneHandlers(*pane1_);
+    connectPaneHandlers(*pane2_);
     // The list calls this before it opens a file; an exception keeps the file closed.
     pane1_->list->onDblClickOpen = [this](bool& handled) {
         PTShellList1DblClickOpen(handled);
@@ -238,6 +240,10 @@ void TFormMain::FormCreate(const QStringList& arguments) {
 
     emit creationStepStarted(11);
     startupInProgress_ = false;
+
+    emit creationStepStarted(12);
+    ShowPaneTotals(*pane1_);
+    ShowPaneTotals(*pane2_);
 }
 
 void TFormMain::ButtHelpClick() {

@@ -75,6 +75,35 @@ public:
     void PTShellList1DblClickOpen(bool& handled) { enterFolderBeforeOpening(*pane1_, handled); }
     void PTShellList2DblClickOpen(bool& handled) { enterFolderBeforeOpening(*pane2_, handled); }
 
+    // The status lines.
+    void ShowPaneTotals(TFolderPane& pane);
+    void PTShellList1Click() { showSelectionTotals(*pane1_); }
+    void PTShellList2Click() { showSelectionTotals(*pane2_); }
+    void PTShellList1KeyUp() { showSelectionTotals(*pane1_); }
+    void PTShellList2KeyUp() { showSelectionTotals(*pane2_); }
+    void PTShellList1Exit() { ShowPaneTotals(*pane1_); }
+    void PTShellList2Exit() { ShowPaneTotals(*pane2_); }
+    void PTShellList1FillComplete() { ShowPaneTotals(*pane1_); }
+    void PTShellList2FillComplete() { ShowPaneTotals(*pane2_); }
+
+    // The view styles: 0 large icons, 1 small icons, 2 list, 3 details.
+    void LargeIcons1Click() { chooseViewStyle(*pane1_, 0); }
+    void SmallIcons1Click() { chooseViewStyle(*pane1_, 1); }
+    void List1Click() { chooseViewStyle(*pane1_, 2); }
+    void Details1Click() { chooseViewStyle(*pane1_, 3); }
+    void LargeIcons2Click() { chooseViewStyle(*pane2_, 0); }
+    void SmallIcons2Click() { chooseViewStyle(*pane2_, 1); }
+    void List2Click() { chooseViewStyle(*pane2_, 2); }
+    void Details2Click() { chooseViewStyle(*pane2_, 3); }
+    void ButtView1Click() { stepViewStyle(*pane1_); }
+    void ButtView2Click() { stepViewStyle(*pane2_); }
+
+    // The file filters.
+    void EditMaskChange() { applyMask(*pane1_); }
+    void EditMask2Change() { applyMask(*pane2_); }
+    void EditMaskExit();
+    void EditMask2Exit();
+
 signals:
     // Emitted as each creation step begins, with the step's number (1 to 12).
     void creationStepStarted(int step);
@@ -91,6 +120,14 @@ private:
     void refresh(TFolderPane& pane);
     void enterFolderBeforeOpening(TFolderPane& pane, bool& handled);
     void goToSpeedDir(int slot);
+    void showSelectionTotals(TFolderPane& pane);
+    void chooseViewStyle(TFolderPane& pane, int style);
+    void stepViewStyle(TFolderPane& pane);
+    void applyMask(TFolderPane& pane);
+    // Lower-cases the field's text, and makes a text too short to be a mask "*.*" (then
+    // showing all files again). Returns whether the text is now a valid mask.
+    bool tidyMask(TFolderPane& pane);
+    void connectPaneHandlers(TFolderPane& pane);
     TFolderPane& pane(int number) const { return number == 1 ? *pane1_ : *pane2_; }
 
     QWidget* buildTopBar();

@@ -92,14 +92,14 @@ private slots:
             const QByteArray where = "at step " + QByteArray::number(s.step);
             QVERIFY2(s.headersCleared == (s.step > 1), where);
             QVERIFY2(s.speedDirsShown == (s.step > 2), where);
-            QVERIFY2(s.startupInProgress == (s.step > 3), where);
+            QVERIFY2(s.startupInProgress == (s.step > 3 && s.step <= 11), where);
             QVERIFY2(s.helpFileSet == (s.step > 4), where);
             QVERIFY2(s.hintsCleared == (s.step > 5), where);
             QVERIFY2(s.mask1.isEmpty() == (s.step <= 6), where);
             QVERIFY2(s.mask2.isEmpty() == (s.step <= 7), where);
             QVERIFY2(s.title.isEmpty() == (s.step <= 9), where);
         }
-        QCOMPARE(seen.last().step, 11);
+        QCOMPARE(seen.last().step, 12);
         QVERIFY(!form.StartupInProgress());
         QCOMPARE(form.windowTitle(), QStringLiteral("Dyrafold Orbelline 99 v1.3"));
         QVERIFY(form.HelpFile().endsWith(QStringLiteral("/DYRAF.HLP")));

@@ -1,5 +1,6 @@
 #include "THistoryComboBox.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 
 THistoryComboBox::THistoryComboBox(QWidget* parent)
@@ -7,6 +8,14 @@ THistoryComboBox::THistoryComboBox(QWidget* parent)
     setEditable(true);
     // The list is ours to keep: typing Enter must not append to it behind our back.
     setInsertPolicy(QComboBox::NoInsert);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &THistoryComboBox::OnChange);
+    connect(this, &QComboBox::activated, this, &THistoryComboBox::OnChange);
+}
+
+void THistoryComboBox::focusOutEvent(QFocusEvent* event) {
+    QComboBox::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason)
+        emit OnExit();
 }
 
 void THistoryComboBox::LoadHistory() {

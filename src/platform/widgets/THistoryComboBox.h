@@ -35,6 +35,16 @@ public:
     // The list's entries from the top.
     QStringList history() const;
 
+signals:
+    // The user edited the text or picked an entry of the list. Changes the program makes to
+    // the text (setEditText, AddToHistory) do not fire it.
+    void OnChange();
+    // The box lost the keyboard focus (not to its own drop-down list).
+    void OnExit();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     int maxHistoryLength_ = 15;
     HistoryStorage* storage_ = nullptr;

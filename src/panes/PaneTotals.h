@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class TPTShellList;
+class TPTShellTree;
+
+// The figures of a pane's status line.
+struct PaneItemCount {
+    qint64 objects = 0;
+    qint64 bytes = 0;
+};
+
+// Counts the list's items (all of them, or the selected ones), folders included, and adds up
+// the sizes of the files among them, read afresh: one stat per counted file, nothing cached.
+// In a folder without a file-system path only the items are counted. GUI thread; O(items).
+PaneItemCount CountPaneItems(const TPTShellTree& tree, const TPTShellList& list, bool all);
+
+// "12 Object(s)", "3 Object(s) selected"; empty for none.
+QString ObjectCountText(qint64 objects, bool selection);
+
+// The folder totals' byte figures: "1.5 Mb (Disk Free : 1.2 Gb)"; empty when the files hold
+// no bytes or the folder has no file-system path. An unknown free space (-1) shows nothing
+// between the parentheses' words.
+QString FolderBytesText(qint64 bytes, bool hasFileSystemFolder, qint64 freeSpace);
