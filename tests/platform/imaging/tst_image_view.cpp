@@ -11,6 +11,7 @@
 #include "platform/shell/IconTheme.h"
 #include "platform/widgets/TPMultiMedia.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -53,6 +54,24 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// A JPEG whose EXIF says the camera was turned: orientation 6, shown turned a quarter clockwise.
+QByteArray turnedJpeg(const QImage& picture) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "jpeg", 90);
+    const QByteArray tiff("II*\0\x08\0\0\0" // little-endian, first directory at 8
+                          "\x01\0"          // one entry
+                          "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0" // Orientation, SHORT, 6
+                          "\0\0\0\0",                          // no next directory
+                          26);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xFF\xE1", 2);
+    app1.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xff));
+    app1.append(payload);
+    return jpeg.left(2) + app1 + jpeg.mid(2);
 }
 
 // Sets the name and waits for the view's answer.
@@ -212,6 +231,24 @@ private slots:
         QVERIFY(load(preview, writePicture(dir, "small.png", halves(QSize(10, 10)), "png")));
         QCOMPARE(window.Picture().size(), QSize(1600, 1200));
         QCOMPARE(picture.size(), QSize(1600, 1200));
+    }
+
+    // A photo taken with the camera turned stands upright, with its size turned too, also
+    // when decoded at a reduced size.
+    void turnedPhotoStandsUpright() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("turned.jpg"));
+        writeBytes(path, turnedJpeg(halves(QSize(1600, 800))));
+        TPMultiMedia view;
+        view.resize(100, 200);
+        view.show();
+        QVERIFY(load(view, path));
+        QCOMPARE(view.Picture().size(), QSize(800, 1600));
+        QVERIFY(view.Picture().isReduced());
+        QCOMPARE(view.pictureRect(), QRect(0, 0, 100, 200));
+        const QImage shown = view.grab().toImage();
+        QVERIFY(reddish(shown.pixel(50, 40))); // the left half is on top now
+        QVERIFY(bluish(shown.pixel(50, 160)));
     }
 
     // Clicking quickly through files: only the last one asked for is shown.
