@@ -8,6 +8,8 @@ THistoryComboBox::THistoryComboBox(QWidget* parent)
     setEditable(true);
     // The list is ours to keep: typing Enter must not append to it behind our back.
     setInsertPolicy(QComboBox::NoInsert);
+    // No completion: it would change what the user types behind the change handler's back.
+    setCompleter(nullptr);
     connect(lineEdit(), &QLineEdit::textEdited, this, &THistoryComboBox::OnChange);
     connect(this, &QComboBox::activated, this, &THistoryComboBox::OnChange);
 }
