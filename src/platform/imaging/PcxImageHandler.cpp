@@ -36,8 +36,17 @@ bool PcxImageHandler::canRead() const {
 bool PcxImageHandler::read(QImage* image) {
     if (!device())
         return false;
-    const QByteArray data = device()->readAll();
-    PcxResult result = DecodePcx(data, limitsForReaders());
+    const PcxLimits limits = limitsForReaders();
+    PcxHeaderInfo info;
+    if (!ReadPcxHeader(device()->peek(kHeaderSize), &info, nullptr, limits))
+        return false;
+    // Never more than the picture can take: each byte at most doubled by the coding, then
+    // the palette. A file claiming a small picture cannot make us read gigabytes.
+    const qint64 useful =
+        kHeaderSize + 2 * qint64(info.planes) * info.bytesPerLine * info.size.height() + 769;
+    const qint64 available = device()->isSequential() ? -1 : device()->bytesAvailable();
+    const QByteArray data = available > useful ? device()->read(useful) : device()->readAll();
+    PcxResult result = DecodePcx(data, limits);
     if (result.image.isNull())
         return false;
     *image = std::move(result.image);
