@@ -9,13 +9,26 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 work="${FUZZ_BUILD_DIR:-$repo/build-fuzz}"
 mkdir -p "$work/seeds" "$work/corpus" "$work/crashes"
 
-clang=""
-for candidate in clang++ clang++-16 clang++-15 clang++-14; do
-  if command -v "$candidate" >/dev/null; then clang="$candidate"; break; fi
-done
+# Debian's clang with its libFuzzer runtime; installed when missing.
+find_clang() {
+  for candidate in clang++ clang++-16 clang++-15 clang++-14; do
+    if command -v "$candidate" >/dev/null &&
+      echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+      "$candidate" -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
+      echo "$candidate"
+      return
+    fi
+  done
+}
+clang="$(find_clang)"
 if [ -z "$clang" ]; then
-  echo "clang is missing: apt-get install -y clang-14 libclang-rt-14-dev" >&2
-  exit 1
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends clang-14 libclang-rt-14-dev
+  clang="$(find_clang)"
+  [ -n "$clang" ] || { echo "no clang with libFuzzer could be installed" >&2; exit 1; }
 fi
 
 "$clang" -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
