@@ -67,4 +67,8 @@ public:
     // An implementation that shows dialogs confirms "delete for good" a second time before
     // it answers DeleteForGood.
     virtual CannotTrashAnswer askCannotTrash(const CannotTrashQuestion& question) = 0;
+
+    // The job was cancelled (called on the thread that cancelled it): a question still
+    // waiting is answered Cancel at once, its dialog closed, and later ones need not be shown.
+    virtual void abandon() {}
 };

@@ -1,0 +1,82 @@
+#include "FileOperation.h"
+
+#include "TFileOperationProgress.h"
+
+#include <QWidget>
+
+FileOperation::FileOperation(FileOperationRequest request, QWidget* parentWindow)
+    : QObject(parentWindow)
+    , parentWindow_(parentWindow)
+    , questions_(parentWindow)
+    , job_(std::move(request), questions_) {
+    showTimer_.setSingleShot(true);
+    showTimer_.setInterval(500);
+    connect(&showTimer_, &QTimer::timeout, this, &FileOperation::showProgressWindow);
+    connect(&job_, &FileOperationJob::progressChanged, this,
+            [this](const FileOperationProgress& progress) {
+                if (window_)
+                    window_->showProgress(progress);
+                emit progressChanged(progress);
+            });
+    connect(&job_, &FileOperationJob::finished, this, &FileOperation::finish);
+    job_.start();
+    showTimer_.start();
+}
+
+FileOperation::~FileOperation() {
+    // The job's own destructor cancels and joins; close the window first.
+    delete window_.data();
+}
+
+void FileOperation::cancel() {
+    job_.cancel();
+}
+
+void FileOperation::setProgressDelay(int milliseconds) {
+    if (window_ || !job_.isRunning())
+        return;
+    showTimer_.start(milliseconds);
+}
+
+void FileOperation::showProgressWindow() {
+    if (!job_.isRunning() || window_)
+        return;
+    window_ = new TFileOperationProgress(job_.kind(), parentWindow_);
+    window_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window_, &TFileOperationProgress::cancelRequested, this, &FileOperation::cancel);
+    window_->showProgress(job_.progress());
+    window_->show();
+    // Questions asked from now on stand over the progress window.
+    questions_.setParentWindow(window_);
+}
+
+void FileOperation::finish(const FileOperationResult& result) {
+    showTimer_.stop();
+    if (window_)
+        window_->close();
+    questions_.setParentWindow(parentWindow_);
+    emit finished(result);
+    deleteLater();
+}
+
+namespace {
+FileOperation* start(FileOperationRequest request, QWidget* parentWindow) {
+    return new FileOperation(std::move(request), parentWindow);
+}
+} // namespace
+
+FileOperation* StartFileOperation(FileOperationKind kind, const QList<QByteArray>& sources,
+                                  const QByteArray& targetFolder, QWidget* parentWindow) {
+    FileOperationRequest request;
+    request.kind = kind;
+    request.sources = sources;
+    request.targetFolder = targetFolder;
+    return start(std::move(request), parentWindow);
+}
+
+FileOperation* StartRestoreFromTrash(const QList<TrashedItem>& items, QWidget* parentWindow) {
+    FileOperationRequest request;
+    request.kind = FileOperationKind::Restore;
+    request.trashed = items;
+    return start(std::move(request), parentWindow);
+}

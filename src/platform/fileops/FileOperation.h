@@ -1,0 +1,56 @@
+#pragma once
+
+#include "DialogQuestions.h"
+#include "FileOperationJob.h"
+#include "FileOperationTypes.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QWidget;
+class TFileOperationProgress;
+
+// One file operation as the panes start it: the engine on its worker thread, its questions
+// answered with dialogs over the parent window, and a progress window that appears only
+// when the job runs longer than about half a second. Emits finished once on the GUI thread,
+// then deletes itself. Destroying it earlier (with its parent window) cancels the job and
+// waits for the worker to stop.
+//
+// GUI thread. Starting costs a thread; nothing grows with the work on this thread.
+class FileOperation : public QObject {
+    Q_OBJECT
+public:
+    FileOperation(FileOperationRequest request, QWidget* parentWindow);
+    ~FileOperation() override;
+
+    FileOperationKind kind() const { return job_.kind(); }
+    void cancel();
+    // How long the job runs before the progress window shows (500 ms unless set).
+    void setProgressDelay(int milliseconds);
+    // The progress window once it shows, else null.
+    TFileOperationProgress* progressWindow() const { return window_; }
+    DialogQuestions& questions() { return questions_; }
+
+signals:
+    void progressChanged(const FileOperationProgress& progress);
+    void finished(const FileOperationResult& result);
+
+private:
+    void showProgressWindow();
+    void finish(const FileOperationResult& result);
+
+    QPointer<QWidget> parentWindow_;
+    DialogQuestions questions_; // outlives job_, which asks it
+    FileOperationJob job_;
+    QTimer showTimer_;
+    QPointer<TFileOperationProgress> window_;
+};
+
+// Starts a copy or move of sources into targetFolder, a delete for good or a trashing of
+// sources (targetFolder unused). Returns the running operation, owned by parentWindow when
+// given; connect to its finished signal.
+FileOperation* StartFileOperation(FileOperationKind kind, const QList<QByteArray>& sources,
+                                  const QByteArray& targetFolder, QWidget* parentWindow);
+// Starts restoring items from the trash to where they were.
+FileOperation* StartRestoreFromTrash(const QList<TrashedItem>& items, QWidget* parentWindow);

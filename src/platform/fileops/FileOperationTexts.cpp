@@ -1,0 +1,68 @@
+#include "FileOperationTexts.h"
+
+#include "FileSystemCalls.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+
+namespace {
+QString tr(const char* text) {
+    return QCoreApplication::translate("FileOperation", text);
+}
+
+// "1 minute", "3 minutes": English needs no more, and no translator is installed.
+QString counted(qint64 n, const char* one, const char* many) {
+    return (n == 1 ? tr(one) : tr(many)).arg(QLocale().toString(n));
+}
+} // namespace
+
+QString OperationTitle(FileOperationKind kind) {
+    switch (kind) {
+    case FileOperationKind::Copy:
+        return tr("Copying");
+    case FileOperationKind::Move:
+        return tr("Moving");
+    case FileOperationKind::Delete:
+        return tr("Deleting");
+    case FileOperationKind::Trash:
+        return tr("Moving to the Trash");
+    case FileOperationKind::Restore:
+        return tr("Restoring");
+    }
+    return {};
+}
+
+QString ShortSizeText(qint64 bytes) {
+    return QLocale().formattedDataSize(bytes, 1);
+}
+
+QString SizeText(qint64 bytes) {
+    if (bytes < 1024)
+        return counted(bytes, "%1 byte", "%1 bytes");
+    return tr("%1 (%2 bytes)").arg(ShortSizeText(bytes), QLocale().toString(bytes));
+}
+
+QString DateText(qint64 millisecondsSinceEpoch) {
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch),
+                              QLocale::ShortFormat);
+}
+
+QString TimeLeftText(qint64 seconds) {
+    if (seconds < 0)
+        return tr("Working out the time left\u2026");
+    if (seconds < 60)
+        return counted(qMax<qint64>(seconds, 1), "About %1 second left", "About %1 seconds left");
+    if (seconds < 3600)
+        return counted((seconds + 30) / 60, "About %1 minute left", "About %1 minutes left");
+    return counted((seconds + 1800) / 3600, "About %1 hour left", "About %1 hours left");
+}
+
+QString DisplayName(const QByteArray& path) {
+    const QByteArray name = BaseName(CleanPath(path));
+    return QString::fromUtf8(name.isEmpty() ? path : name);
+}
+
+QString DisplayPath(const QByteArray& path) {
+    return QString::fromUtf8(path);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "FileOperationTypes.h"
+
+#include <QString>
+
+// The words the file-operation windows show. Pure: no I/O.
+
+// "Copying", "Moving", "Deleting", "Moving to the Trash", "Restoring".
+QString OperationTitle(FileOperationKind kind);
+// "1.5 MiB (1,572,864 bytes)": the short size and the exact one.
+QString SizeText(qint64 bytes);
+// "1.5 MiB": the short size only.
+QString ShortSizeText(qint64 bytes);
+// A date in the user's short format.
+QString DateText(qint64 millisecondsSinceEpoch);
+// "About 5 seconds left", "About 3 minutes left", ...; seconds < 0: "Working out the time left".
+QString TimeLeftText(qint64 seconds);
+// The name (last component) of a raw path, for display.
+QString DisplayName(const QByteArray& path);
+// The whole raw path, for display (bytes that are not UTF-8 shown as U+FFFD).
+QString DisplayPath(const QByteArray& path);
