@@ -13,3 +13,5 @@ target_link_libraries(tst_fileops_trash PRIVATE dyrafold_fileops_test_support)
 
 dyrafold_add_test(tst_fileops_dialogs platform/fileops/tst_fileops_dialogs.cpp)
 target_link_libraries(tst_fileops_dialogs PRIVATE dyrafold_fileops_test_support)
+
+dyrafold_add_test(tst_fileops_names platform/fileops/tst_fileops_names.cpp)
