@@ -153,6 +153,10 @@ void TFormMain::connectHandlers() {
             Guarded([this] { ButtRefreshClick(); }));
     connect(pane2_->refreshButton, &QToolButton::clicked, this,
             Guarded([this] { ButtRefresh2Click(); }));
+    connect(pane1_->renameButton, &QToolButton::clicked, this,
+            Guarded([this] { ButtRename1Click(); }));
+    connect(pane2_->renameButton, &QToolButton::clicked, this,
+            Guarded([this] { ButtRename2Click(); }));
     connectPaneHandlers(*pane1_);
     connectPaneHandlers(*pane2_);
     // The list calls this before it opens a file; an exception keeps the file closed.
@@ -257,6 +261,14 @@ void TFormMain::ButtHelpClick() {
 
 void TFormMain::FormClose() {
     SaveSettings();
+}
+
+void TFormMain::ButtRename1Click() {
+    StartRename(*pane1_->tree, *pane1_->list, renameState_, this);
+}
+
+void TFormMain::ButtRename2Click() {
+    StartRename(*pane2_->tree, *pane2_->list, renameState_, this);
 }
 
 void TFormMain::ButtPRGClick() {

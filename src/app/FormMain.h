@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panes/FormRename.h"
 #include "speeddirs/SpeedDirHost.h"
 
 #include <QRect>
@@ -75,6 +76,9 @@ public:
     void PTShellList1DblClickOpen(bool& handled) { enterFolderBeforeOpening(*pane1_, handled); }
     void PTShellList2DblClickOpen(bool& handled) { enterFolderBeforeOpening(*pane2_, handled); }
 
+    void ButtRename1Click();
+    void ButtRename2Click();
+
     // The status lines.
     void ShowPaneTotals(TFolderPane& pane);
     void PTShellList1Click() { showSelectionTotals(*pane1_); }
@@ -146,6 +150,7 @@ private:
     QCheckBox* CheckViewer = nullptr;
     THelpViewer* helpViewer_ = nullptr;
     SpeedDirs SpeedDirs_;
+    RenameState renameState_;
     std::unique_ptr<RegistryHistory> maskHistory_; // shared by both filter fields
     TFnpFormEnh* FnpFormEnh1 = nullptr;
 };

@@ -6,9 +6,10 @@
 #include <functional>
 
 // Runs act on the first modal dialog of type Dialog that opens after this call, from inside
-// its event loop, so a test can fill it in and press its buttons. Returns whether one opened.
+// its event loop, so a test can fill it in and press its buttons; sets *opened when one did.
+// The returned watch may be deleted to stop waiting.
 template <class Dialog>
-void WhenDialogOpens(std::function<void(Dialog*)> act, bool* opened = nullptr) {
+QTimer* WhenDialogOpens(std::function<void(Dialog*)> act, bool* opened = nullptr) {
     auto* timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act, opened] {
@@ -22,4 +23,5 @@ void WhenDialogOpens(std::function<void(Dialog*)> act, bool* opened = nullptr) {
         act(dialog);
     });
     timer->start();
+    return timer;
 }
