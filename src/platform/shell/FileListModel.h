@@ -60,7 +60,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Renames the item in its folder (RenameInFolder, never replacing another entry); the
     // row follows once the folder has been read again. Raises Failure when the rename is
-    // refused; returns false when the name did not change.
+    // refused; returns false when the name did not change. Call it from code that catches
+    // (the list's name delegate does): an exception must not unwind through Qt's frames.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     // Sorts on the worker; the rows are reordered when it is done (layoutChanged).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMetaProperty>
 
 namespace {
 
@@ -118,8 +119,11 @@ void ListNameDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     if (committing_)
         return;
     committing_ = true;
+    // The model is called here rather than through the base class, so that its exception
+    // never unwinds through Qt's frames (built without exceptions, they would leak).
+    const QVariant value = editor->metaObject()->userProperty().read(editor);
     try {
-        QStyledItemDelegate::setModelData(editor, model, index);
+        model->setData(index, value, Qt::EditRole);
     } catch (...) {
         ShowCurrentException();
     }
