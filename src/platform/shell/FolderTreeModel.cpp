@@ -1,6 +1,7 @@
 #include "FolderTreeModel.h"
 
-#include "NamespaceRename.h"
+#include "RenameInFolder.h"
+#include "platform/errors/Failure.h"
 
 #include <QSet>
 #include <algorithm>
@@ -20,14 +21,6 @@ struct FolderTreeModel::Node {
     int error = 0;          // errno of the last read
     std::vector<std::unique_ptr<Node>> children;
 };
-
-namespace {
-
-QString renameError(const QString& oldName, const QString& newName, const QString& reason) {
-    return FolderTreeModel::tr("Cannot rename \"%1\" to \"%2\": %3").arg(oldName, newName, reason);
-}
-
-} // namespace
 
 FolderTreeModel::FolderTreeModel(QObject* parent)
     : QAbstractItemModel(parent)
@@ -363,15 +356,11 @@ QString FolderTreeModel::renameFolder(Node* node, const QString& newName) {
     // shows with replacement characters.
     if (newName == node->name)
         return {};
-    if (newName.isEmpty() || newName == QLatin1String(".") || newName == QLatin1String(".."))
-        return renameError(node->name, newName, tr("The name is not valid"));
-    if (newName.contains(QLatin1Char('/')) || newName.contains(QChar(0)))
-        return renameError(node->name, newName, tr("A name cannot contain \"/\""));
-    const int error = RenameNoReplace(node->parent->location.path(), oldBytes, newBytes);
-    if (error == EEXIST || error == ENOTEMPTY)
-        return renameError(node->name, newName, tr("An item with this name already exists"));
-    if (error != 0)
-        return renameError(node->name, newName, qt_error_string(error));
+    try {
+        RenameInFolder(node->parent->location.path(), oldBytes, newBytes);
+    } catch (const Failure& failure) {
+        return failure.message();
+    }
 
     relocate(node, node->parent->location.child(newBytes));
     node->name = QString::fromUtf8(newBytes);

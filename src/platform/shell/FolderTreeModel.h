@@ -34,8 +34,8 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Renames the folder on disk (never replacing another entry); on failure the name stays
-    // and renameFailed tells why. One system call on the GUI thread.
+    // Renames the folder on disk (RenameInFolder: never replacing another entry); on failure
+    // the name stays and renameFailed tells why. A few system calls on the GUI thread.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // The Desktop node; always there.

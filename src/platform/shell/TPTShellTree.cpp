@@ -67,7 +67,10 @@ TPTShellTree::TPTShellTree(QWidget* parent)
     expand(top);
 }
 
-TPTShellTree::~TPTShellTree() = default;
+TPTShellTree::~TPTShellTree() {
+    if (rebuilding_)
+        QApplication::restoreOverrideCursor();
+}
 
 QString TPTShellTree::FolderPath() const {
     return selectedLocation().displayPath();

@@ -3,7 +3,6 @@ target_sources(dyrafold_platform PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/FolderTreeModel.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/NamespaceFiles.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/NamespacePlaces.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/NamespaceRename.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/NamespaceRoute.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/TPTShellCombo.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/TPTShellTree.cpp

@@ -102,6 +102,7 @@ private slots:
     void openPathFindsAFolderCreatedAfterItsParentWasRead();
     void childrenAreFoldersOnlySortedWithoutCase();
     void virtualNodes();
+    void userMovesAreFollowedAfterAPause();
     void goUp_data();
     void goUp();
     void refreshTreeKeepsTheFolderAndIgnoresOpenPathMeanwhile();
@@ -284,6 +285,21 @@ void TestFolderTree::virtualNodes() {
     QVERIFY(model->rowCount(computer) >= 1);
     QCOMPARE(model->location(model->index(0, 0, computer)), ShellLocation::fileSystem("/"));
     QCOMPARE(model->index(0, 0, computer).data().toString(), QString("/"));
+}
+
+void TestFolderTree::userMovesAreFollowedAfterAPause() {
+    Tree tree;
+    tree.view.show();
+    tree.view.setFocus();
+    QVERIFY(tree.open(path("a/b")));
+    tree.view.expand(tree.current());
+    QVERIFY(waitChildrenKnown(tree.model(), tree.current()));
+    tree.events.clear();
+    const int shownBefore = tree.shown.count();
+    QTest::keyClick(&tree.view, Qt::Key_Down);    // onto a/b/c
+    QCOMPARE(tree.events, QStringList{"change"}); // the header follows at once, the list later
+    QVERIFY(tree.waitShown(shownBefore + 1));
+    QCOMPARE(tree.events, (QStringList{"change", "show " + QFile::decodeName(path("a/b/c"))}));
 }
 
 void TestFolderTree::goUp_data() {
