@@ -79,6 +79,22 @@ public:
     void ButtRename1Click();
     void ButtRename2Click();
 
+    // The file commands, each for its own pane by the focus rule.
+    void ButtNewFolderClick() { createNewFolder(*pane1_); }
+    void ButtNewFolder2Click() { createNewFolder(*pane2_); }
+    void CutButton1Click() { runVerb(*pane1_, QStringLiteral("cut")); }
+    void CutButton2Click() { runVerb(*pane2_, QStringLiteral("cut")); }
+    void CopyButtonClick() { runVerb(*pane1_, QStringLiteral("copy")); }
+    void CopyButton2Click() { runVerb(*pane2_, QStringLiteral("copy")); }
+    void PasteButtonClick() { runVerb(*pane1_, QStringLiteral("paste")); }
+    void PasteButton2Click() { runVerb(*pane2_, QStringLiteral("paste")); }
+    void DeleteBtnClick() { runVerb(*pane1_, QStringLiteral("delete")); }
+    void DeleteBtn2Click() { runVerb(*pane2_, QStringLiteral("delete")); }
+    void PropertyButtonClick() { runVerb(*pane1_, QStringLiteral("properties")); }
+    void PropertyButton2Click() { runVerb(*pane2_, QStringLiteral("properties")); }
+    void ButtSearch1Click() { searchFolder(*pane1_); }
+    void ButtSearch2Click() { searchFolder(*pane2_); }
+
     // The status lines.
     void ShowPaneTotals(TFolderPane& pane);
     void PTShellList1Click() { showSelectionTotals(*pane1_); }
@@ -132,6 +148,10 @@ private:
     // showing all files again). Returns whether the text is now a valid mask.
     bool tidyMask(TFolderPane& pane);
     void connectPaneHandlers(TFolderPane& pane);
+    void runVerb(TFolderPane& pane, const QString& verb);
+    void createNewFolder(TFolderPane& pane);
+    void searchFolder(TFolderPane& pane);
+    void connectCommandHandlers(TFolderPane& pane);
     TFolderPane& pane(int number) const { return number == 1 ? *pane1_ : *pane2_; }
 
     QWidget* buildTopBar();
