@@ -2,6 +2,7 @@
 // Refresh act on their own pane, and opening a file first makes the pane's folder the
 // process's current folder (raw bytes, so names that are not UTF-8 work too).
 
+#include "PaneDriving.h"
 #include "TestEnvironment.h"
 #include "app/FormMain.h"
 #include "panes/FolderPane.h"
@@ -41,36 +42,6 @@ public:
     }
 };
 
-void touch(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    QVERIFY2(fd >= 0, path.constData());
-    ::close(fd);
-}
-
-int indexOf(TPTShellList* list, const QByteArray& name) {
-    for (int i = 0; i < list->count(); ++i)
-        if (list->ItemData(i).name == name)
-            return i;
-    return -1;
-}
-
-// Goes to folder in pane and waits until the list shows it.
-bool showFolder(TFolderPane* pane, const ShellLocation& folder) {
-    QSignalSpy filled(pane->list, &TPTShellList::OnFillComplete);
-    pane->tree->OpenLocation(folder);
-    while (pane->list->folder() != folder || filled.isEmpty()) {
-        if (!filled.wait(5000))
-            return false;
-    }
-    return true;
-}
-
-void select(TPTShellList* list, int index) {
-    QVERIFY(index >= 0);
-    list->selectionModel()->clearSelection();
-    list->selectionModel()->select(list->model()->index(index, 0), QItemSelectionModel::Select);
-}
-
 } // namespace
 
 class PaneBrowsingTest : public QObject {
@@ -94,7 +65,7 @@ private slots:
         QTRY_COMPARE(form.pane1()->headerPanel->text(), QStringLiteral("/"));
         const QString otherHeader = form.pane1()->headerPanel->text();
         const QByteArray deeper = QFile::encodeName(dir.filePath(QStringLiteral("inner/deeper")));
-        QVERIFY(showFolder(pane, ShellLocation::fileSystem(deeper)));
+        QVERIFY(ShowFolder(pane, ShellLocation::fileSystem(deeper)));
         QCOMPARE(pane->headerPanel->text(), dir.filePath(QStringLiteral("inner/deeper")));
         QCOMPARE(form.pane1()->headerPanel->text(), otherHeader); // the other pane is untouched
 
@@ -105,7 +76,7 @@ private slots:
         QVERIFY(filled.wait(5000) || !filled.isEmpty());
 
         // From the root to Computer, which has no path: the header is emptied.
-        QVERIFY(showFolder(pane, ShellLocation::fileSystem("/")));
+        QVERIFY(ShowFolder(pane, ShellLocation::fileSystem("/")));
         QCOMPARE(pane->headerPanel->text(), QStringLiteral("/"));
         QTest::mouseClick(pane->upButton, Qt::LeftButton);
         QTRY_COMPARE(pane->tree->selectedLocation(), ShellLocation::computer());
@@ -125,12 +96,12 @@ private slots:
         form.show();
         TFolderPane* pane = form.pane1();
         const ShellLocation folder = ShellLocation::fileSystem(QFile::encodeName(dir.path()));
-        QVERIFY(showFolder(pane, folder));
-        touch(QFile::encodeName(dir.filePath(QStringLiteral("new.txt"))));
+        QVERIFY(ShowFolder(pane, folder));
+        Touch(QFile::encodeName(dir.filePath(QStringLiteral("new.txt"))));
         QSignalSpy filled(pane->list, &TPTShellList::OnFillComplete);
         QTest::mouseClick(pane->refreshButton, Qt::LeftButton);
         QVERIFY(filled.wait(5000));
-        QTRY_VERIFY(indexOf(pane->list, "new.txt") >= 0);
+        QTRY_VERIFY(IndexOf(pane->list, "new.txt") >= 0);
         QCOMPARE(pane->list->folder(), folder);
         QCOMPARE(pane->headerPanel->text(), dir.path());
     }
@@ -140,21 +111,21 @@ private slots:
         // A folder whose name is not UTF-8, entered and used by its raw bytes.
         const QByteArray odd = QFile::encodeName(dir.path()) + "/caf\xe9";
         QVERIFY(::mkdir(odd.constData(), 0755) == 0);
-        touch(odd + "/notes.txt");
+        Touch(odd + "/notes.txt");
         TFormMain form;
         form.FormCreate({"dyrafold"});
         form.show();
         TFolderPane* pane = form.pane2();
-        QVERIFY(showFolder(pane, ShellLocation::fileSystem(QFile::encodeName(dir.path()))));
+        QVERIFY(ShowFolder(pane, ShellLocation::fileSystem(QFile::encodeName(dir.path()))));
 
         // Opening the folder goes there and opens nothing.
-        select(pane->list, indexOf(pane->list, "caf\xe9"));
+        SelectOnly(pane->list, IndexOf(pane->list, "caf\xe9"));
         pane->list->openSelection();
         QTRY_COMPARE(pane->list->folder().path(), odd);
-        QTRY_VERIFY(indexOf(pane->list, "notes.txt") >= 0);
+        QTRY_VERIFY(IndexOf(pane->list, "notes.txt") >= 0);
         QVERIFY(opener_.opened.isEmpty());
 
-        select(pane->list, indexOf(pane->list, "notes.txt"));
+        SelectOnly(pane->list, IndexOf(pane->list, "notes.txt"));
         pane->list->openSelection();
         QCOMPARE(opener_.opened, odd + "/notes.txt");
         QCOMPARE(opener_.currentFolderThen, odd);
