@@ -1,5 +1,7 @@
 #include "TreeWalk.h"
 
+#include "platform/fileops/FileSystemCalls.h"
+
 #include <QSet>
 #include <cerrno>
 #include <deque>
@@ -26,12 +28,6 @@ qint64 millis(const struct timespec& t) {
 }
 
 } // namespace
-
-QByteArray JoinPath(const QByteArray& folder, const QByteArray& name) {
-    if (folder.endsWith('/'))
-        return folder + name;
-    return folder + '/' + name;
-}
 
 WalkEntry::WalkEntry(int folderFd, const QByteArray& folder, const char* name, unsigned char type)
     : folderFd_(folderFd)

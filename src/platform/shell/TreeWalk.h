@@ -59,6 +59,3 @@ struct WalkStats {
 // once stop is set; returns false then, true when the walk ran to its end.
 bool WalkTree(const QByteArray& root, const WalkOptions& options, const std::atomic<bool>& stop,
               const std::function<void(const WalkEntry&)>& visit, WalkStats& stats);
-
-// Joins a folder path and a name with one "/".
-QByteArray JoinPath(const QByteArray& folder, const QByteArray& name);

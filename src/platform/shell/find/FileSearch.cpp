@@ -1,6 +1,7 @@
 #include "FileSearch.h"
 
 #include "TextInFile.h"
+#include "platform/fileops/FileSystemCalls.h"
 #include "platform/shell/FileNameMask.h"
 #include "platform/shell/TreeWalk.h"
 
@@ -79,10 +80,10 @@ FileSearcher::FileSearcher(QObject* parent)
 FileSearcher::~FileSearcher() {
     if (stop_)
         *stop_ = true;
-    joinWorker();
+    wait();
 }
 
-void FileSearcher::joinWorker() {
+void FileSearcher::wait() {
     if (thread_) {
         thread_->wait();
         thread_.reset();
@@ -91,7 +92,7 @@ void FileSearcher::joinWorker() {
 
 void FileSearcher::start(const FindCriteria& criteria) {
     stop();
-    joinWorker();
+    wait();
     const quint64 generation = ++generation_;
     stop_ = std::make_shared<std::atomic<bool>>(false);
     last_ = {};
