@@ -61,6 +61,8 @@ public:
     // Stops the running search; finished(progress, false) follows at once.
     void stop();
     bool isRunning() const { return running_; }
+    // Waits until the worker of the last search has ended (after stop(), at its next entry).
+    void wait();
 
 signals:
     void found(const QList<FoundItem>& items, const SearchProgress& progress);
@@ -69,8 +71,6 @@ signals:
     void finished(const SearchProgress& progress, bool completed);
 
 private:
-    void joinWorker();
-
     std::unique_ptr<QThread> thread_;
     std::shared_ptr<std::atomic<bool>> stop_;
     quint64 generation_ = 0;

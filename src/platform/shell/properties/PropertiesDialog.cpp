@@ -26,8 +26,13 @@ QString formatDate(const QDateTime& when) {
 
 QString countText(qint64 files, qint64 folders) {
     const QLocale locale;
-    return PropertiesDialog::tr("%1 files, %2 folders")
-        .arg(locale.toString(files), locale.toString(folders));
+    const QString fileText = files == 1
+                                 ? PropertiesDialog::tr("1 file")
+                                 : PropertiesDialog::tr("%1 files").arg(locale.toString(files));
+    const QString folderText =
+        folders == 1 ? PropertiesDialog::tr("1 folder")
+                     : PropertiesDialog::tr("%1 folders").arg(locale.toString(folders));
+    return fileText + QStringLiteral(", ") + folderText;
 }
 
 } // namespace
@@ -225,7 +230,10 @@ void PropertiesDialog::showTotals(const TreeTotals& totals, bool final) {
     if (!final) {
         size += tr(" (counting…)");
     } else if (totals.unreadable > 0) {
-        contents += tr("; %n folder(s) could not be read", nullptr, int(totals.unreadable));
+        contents +=
+            totals.unreadable == 1
+                ? tr("; 1 folder could not be read")
+                : tr("; %1 folders could not be read").arg(QLocale().toString(totals.unreadable));
     }
     size_->setText(size);
     contents_->setText(contents);

@@ -24,7 +24,7 @@ public:
     // paths: raw absolute paths of existing items, at least one.
     PropertiesDialog(const QList<QByteArray>& paths, QWidget* parent = nullptr);
 
-    // Whether the background count has ended.
+    // Whether the background count is still running.
     bool isCounting() const;
 
     // Writes the permission boxes' changes; false (after the error box) on failure.
