@@ -1,0 +1,3 @@
+# Tests of the drawn window chrome.
+dyrafold_add_test(tst_caption platform/widgets/tst_caption.cpp)
+dyrafold_add_test(tst_win_roller platform/widgets/tst_win_roller.cpp)
