@@ -245,6 +245,18 @@ private slots:
                  "Search done: 1 folders searched, 2 found");
     }
 
+    void vanishedFolderIsReported() {
+        ScratchTree tree;
+        tree.folder("gone");
+        QWidget owner;
+        QList<QByteArray> shown;
+        FindDialog* dialog = openWindow(&owner, tree.path("gone"), &shown);
+        QCOMPARE(::rmdir(tree.path("gone").constData()), 0);
+        runSearch(dialog);
+        QCOMPARE(dialog->findChild<QLabel*>("status")->text(),
+                 "Search done: 0 folders searched, 0 found (1 could not be read)");
+    }
+
     // Stopping right after the start: whatever the worker found by then, none of it
     // reaches the window, and the status says the search was stopped.
     void stopLetsNoLateResultIn() {

@@ -32,6 +32,7 @@ bool SearchFiles(const FindCriteria& criteria, const std::atomic<bool>& stop,
     WalkStats stats;
     const auto flush = [&] {
         progress.foldersSearched = stats.foldersRead;
+        progress.foldersUnreadable = stats.foldersUnreadable;
         report(std::move(batch), progress);
         batch = {};
         sinceReport.restart();
@@ -66,6 +67,7 @@ bool SearchFiles(const FindCriteria& criteria, const std::atomic<bool>& stop,
         },
         stats);
     progress.foldersSearched = stats.foldersRead;
+    progress.foldersUnreadable = stats.foldersUnreadable;
     if (!batch.isEmpty() || done)
         report(std::move(batch), progress);
     return done;

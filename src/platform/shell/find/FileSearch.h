@@ -33,6 +33,7 @@ Q_DECLARE_METATYPE(QList<FoundItem>)
 
 struct SearchProgress {
     qint64 foldersSearched = 0;
+    qint64 foldersUnreadable = 0; // skipped: could not be opened or read to the end
     qint64 found = 0;
 };
 Q_DECLARE_METATYPE(SearchProgress)

@@ -7,11 +7,11 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -155,9 +155,12 @@ void FindDialog::setSearching(bool searching) {
 
 void FindDialog::showProgress(const SearchProgress& progress, const QString& state) {
     const QLocale locale;
-    status_->setText(tr("%1: %2 folders searched, %3 found")
-                         .arg(state, locale.toString(progress.foldersSearched),
-                              locale.toString(progress.found)));
+    QString text =
+        tr("%1: %2 folders searched, %3 found")
+            .arg(state, locale.toString(progress.foldersSearched), locale.toString(progress.found));
+    if (progress.foldersUnreadable > 0)
+        text += tr(" (%1 could not be read)").arg(locale.toString(progress.foldersUnreadable));
+    status_->setText(text);
 }
 
 void FindDialog::activate(const QModelIndex& viewIndex) {
@@ -187,7 +190,8 @@ void FindDialog::showContainingFolder() {
         showFolder_(item.folder);
 }
 
-void FindDialog::closeEvent(QCloseEvent* event) {
+void FindDialog::hideEvent(QHideEvent* event) {
+    // Closed, or put away with Escape: the search has no one to show its results to.
     searcher_->stop();
-    QDialog::closeEvent(event);
+    QDialog::hideEvent(event);
 }

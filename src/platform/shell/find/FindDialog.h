@@ -38,7 +38,7 @@ signals:
     void searchFinished();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void showProgress(const SearchProgress& progress, const QString& state);
