@@ -5,6 +5,7 @@
 #include "panes/FolderPane.h"
 #include "platform/application/ErrorBox.h"
 #include "platform/errors/Failure.h"
+#include "platform/help/HelpFileLocation.h"
 #include "platform/help/THelpViewer.h"
 #include "platform/placement/TFnpFormEnh.h"
 #include "platform/process/TerminationSignals.h"
@@ -14,7 +15,9 @@
 #include "platform/widgets/FlatButtons.h"
 #include "platform/widgets/RegistryHistory.h"
 #include "platform/widgets/THistoryComboBox.h"
+#include "platform/widgets/TMSOfficeCaption.h"
 #include "platform/widgets/TPTSplitter.h"
+#include "platform/widgets/TWinRoller.h"
 #include "speeddirs/FormPrgSpeed.h"
 
 #include <QCheckBox>
@@ -75,9 +78,16 @@ TFormMain::TFormMain(QWidget* parent)
     connect(&TerminationSignals::instance(), &TerminationSignals::terminationRequested, this,
             &QWidget::close);
 
-    // The design is loaded: the stored placement comes next, before the creation steps.
-    FnpFormEnh1 =
-        new TFnpFormEnh(this, SettingsNames::kProgramKey, {kDesignedOuterRectangle, kFrameExtra});
+    MSOfficeCaption1 = new TMSOfficeCaption(this);
+    MSOfficeCaption1->setCompanyText(QStringLiteral("KORVANE "));
+    WinRoller1 = new TWinRoller(MSOfficeCaption1);
+    static_assert(kFrameExtra == QSize(2 * TMSOfficeCaption::kBorder,
+                                       2 * TMSOfficeCaption::kBorder + TMSOfficeCaption::kBarHeight));
+
+    // The design is loaded: the stored placement comes next, before the creation steps. The
+    // frame is the window's own, so its outer size is the widget's size.
+    FnpFormEnh1 = new TFnpFormEnh(this, SettingsNames::kProgramKey,
+                                  {kDesignedOuterRectangle, QSize(0, 0)});
     RunGuarded([this] { FnpFormEnh1->RestorePlacement(); });
 }
 
@@ -209,7 +219,7 @@ void TFormMain::FormCreate(const QStringList& arguments) {
     startupInProgress_ = true;
 
     emit creationStepStarted(4);
-    helpFile_ = QCoreApplication::applicationDirPath() + u'/' + kHelpFileName;
+    helpFile_ = LocateHelpFile(QCoreApplication::applicationDirPath(), kHelpFileName);
 
     emit creationStepStarted(5);
     for (TFolderPane* pane : {pane1_, pane2_}) {

@@ -13,6 +13,8 @@ class QLabel;
 class RegistryHistory;
 class TFnpFormEnh;
 class TFolderPane;
+class TMSOfficeCaption;
+class TWinRoller;
 class THelpViewer;
 class TOfficeButton;
 class TPTSplitter;
@@ -173,4 +175,6 @@ private:
     RenameState renameState_;
     std::unique_ptr<RegistryHistory> maskHistory_; // shared by both filter fields
     TFnpFormEnh* FnpFormEnh1 = nullptr;
+    TMSOfficeCaption* MSOfficeCaption1 = nullptr; // the drawn caption bar and frame
+    TWinRoller* WinRoller1 = nullptr;
 };

@@ -97,11 +97,12 @@ private slots:
             QVERIFY2(s.hintsCleared == (s.step > 5), where);
             QVERIFY2(s.mask1.isEmpty() == (s.step <= 6), where);
             QVERIFY2(s.mask2.isEmpty() == (s.step <= 7), where);
-            QVERIFY2(s.title.isEmpty() == (s.step <= 9), where);
+            // The caption bar puts its company text before the title that step 9 sets.
+            QVERIFY2(s.title.endsWith("Dyrafold Orbelline 99 v1.3") == (s.step > 9), where);
         }
         QCOMPARE(seen.last().step, 12);
         QVERIFY(!form.StartupInProgress());
-        QCOMPARE(form.windowTitle(), QStringLiteral("Dyrafold Orbelline 99 v1.3"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("KORVANE  Dyrafold Orbelline 99 v1.3"));
         QVERIFY(form.HelpFile().endsWith(QStringLiteral("/DYRAF.HLP")));
     }
 
@@ -185,7 +186,9 @@ private slots:
         form.FormCreate({"dyrafold"});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.size(), TFormMain::kDesignedClientSize);
+        // The window draws its own frame: the designed outer size, the client area inside it.
+        QCOMPARE(form.size(), TFormMain::kDesignedOuterRectangle.size());
+        QCOMPARE(form.contentsRect().size(), TFormMain::kDesignedClientSize);
         QCOMPARE(form.paneSplitter()->position(), 161);
         QCOMPARE(form.pane1()->splitter->position(), 199);
         QCOMPARE(form.pane2()->splitter->position(), 199);
@@ -197,7 +200,7 @@ private slots:
         QCOMPARE(form.findChild<QWidget*>("Panel8")->width(), 205);
 
         const int paneArea = form.paneSplitter()->height();
-        form.resize(form.width() * 2, form.height() + paneArea);
+        form.resize(form.width() + form.contentsRect().width(), form.height() + paneArea);
         QTRY_COMPARE(form.paneSplitter()->height(), 2 * paneArea);
         QCOMPARE(form.paneSplitter()->position(), 322);
         QCOMPARE(form.pane2()->splitter->position(), 398);

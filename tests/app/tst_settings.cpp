@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(catcher.seen().first().text,
                  QStringLiteral("Invalid data type for '%1'.").arg(spelled));
         QCOMPARE(catcher.seen().first().title, QStringLiteral("Dyrafold"));
-        QVERIFY2(form.windowTitle().isEmpty(), "the title comes after the failing step");
+        QVERIFY2(!form.windowTitle().contains("Dyrafold"), "the title comes after the failing step");
         QVERIFY2(form.StartupInProgress(), "the steps after the failing one did not run");
     }
 };

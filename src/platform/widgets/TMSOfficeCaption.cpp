@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kIconSize = 16;
-constexpr QSize kButtonSize{18, 17};
+constexpr QSize kButtonSize{16, 14};
 
 bool framedMaximized(const QWidget* window) {
     return window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
@@ -97,7 +97,7 @@ QToolButton* TMSOfficeCaption::makeButton(const char* name) {
     button->setObjectName(QLatin1String(name));
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(kButtonSize);
-    button->setIconSize(QSize(14, 14));
+    button->setIconSize(QSize(12, 12));
     return button;
 }
 

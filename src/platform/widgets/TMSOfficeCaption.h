@@ -33,7 +33,7 @@ class TMSOfficeCaption : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kBorder = 4;     // the sizing frame around a window in normal state
-    static constexpr int kBarHeight = 23; // below the top frame
+    static constexpr int kBarHeight = 19; // below the top frame
 
     explicit TMSOfficeCaption(QWidget* window);
 

@@ -16,7 +16,7 @@ TWinRoller::TWinRoller(TMSOfficeCaption* caption)
     , action_(new QAction(this)) {
     setObjectName(QStringLiteral("WinRoller"));
     button_->setObjectName(QStringLiteral("WinRollerButton"));
-    button_->setIconSize(QSize(14, 14));
+    button_->setIconSize(QSize(12, 12));
     caption_->insertButton(button_);
     caption_->insertMenuAction(action_);
     connect(button_, &QToolButton::clicked, this, &TWinRoller::toggle);
