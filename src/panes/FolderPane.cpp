@@ -3,6 +3,7 @@
 #include "platform/shell/TPTShellCombo.h"
 #include "platform/shell/TPTShellList.h"
 #include "platform/shell/TPTShellTree.h"
+#include "platform/shell/dragdrop/DragAndDrop.h"
 #include "platform/widgets/FlatButtons.h"
 #include "platform/widgets/TDock97.h"
 #include "platform/widgets/THistoryComboBox.h"
@@ -261,4 +262,6 @@ void TFolderPane::linkShellControls() {
     connect(list, &TPTShellList::openFolderRequested, tree, &TPTShellTree::OpenLocation);
     connect(list, &TPTShellList::goUpRequested, tree, [this] { tree->GoUp(1); });
     connect(pathCombo, &TPTShellCombo::folderChosen, tree, &TPTShellTree::OpenLocation);
+    EnableDragAndDrop(tree);
+    EnableDragAndDrop(list);
 }
