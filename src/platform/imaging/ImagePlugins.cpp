@@ -1,8 +1,11 @@
 #include "ImagePlugins.h"
 
+#include "PictureDecoder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 
 void InstallImagePlugins() {
     const QDir programFolder(QCoreApplication::applicationDirPath());
@@ -18,4 +21,8 @@ void InstallImagePlugins() {
         if (QFileInfo(path).isDir() && !known.contains(path))
             QCoreApplication::addLibraryPath(path);
     }
+}
+
+void LimitImageAllocations() {
+    QImageReader::setAllocationLimit(int(kMaxPictureBytes / (1024 * 1024)));
 }

@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QImageReader>
 #include <QVariant>
+#include <limits>
 
 namespace {
 
@@ -56,8 +57,11 @@ bool PcxImageHandler::read(QImage* image) {
 QVariant PcxImageHandler::option(ImageOption option) const {
     if (option != Size || !device())
         return {};
+    // The size the header claims, even one too large to read: the caller may want to say so.
+    PcxLimits sizeOnly;
+    sizeOnly.maxImageBytes = std::numeric_limits<qsizetype>::max();
     PcxHeaderInfo info;
-    if (!ReadPcxHeader(device()->peek(kHeaderSize), &info, nullptr, limitsForReaders()))
+    if (!ReadPcxHeader(device()->peek(kHeaderSize), &info, nullptr, sizeOnly))
         return {};
     return info.size;
 }

@@ -62,6 +62,11 @@ DecodedPicture decode(const PictureRequest& request) {
         if (scaled != stored)
             reader.setScaledSize(scaled);
     }
+    const QSize decoded = reader.scaledSize().isValid() ? reader.scaledSize() : stored;
+    if (decoded.isValid() && qint64(decoded.width()) * decoded.height() * 4 > kMaxPictureBytes)
+        return failed(tr("The picture is too large to show (%1 x %2 pixels).")
+                          .arg(trueStored.width())
+                          .arg(trueStored.height()));
     QImage image = reader.read();
     if (image.isNull()) {
         if (!QFileInfo::exists(request.path))

@@ -15,6 +15,11 @@
 // The extension is the text from the last "." on, when no "/" follows it. O(length).
 QByteArray PictureFormatForPath(const QString& path);
 
+// The most memory one decoded picture may take (32-bit pixels): 512 MiB, some 134 million
+// pixels, more than any camera gives. A file whose header claims more is refused before
+// anything is allocated, so that a small file cannot make the view allocate gigabytes.
+constexpr qint64 kMaxPictureBytes = 512LL * 1024 * 1024;
+
 struct PictureRequest {
     QString path;
     // The device pixels of the area the picture is shown in. The decode keeps enough pixels

@@ -25,6 +25,7 @@ TPMultiMedia::TPMultiMedia(QWidget* parent)
     : QFrame(parent)
     , loader_(new PictureLoader(this)) {
     InstallImagePlugins();
+    LimitImageAllocations();
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     QPalette colours = palette();

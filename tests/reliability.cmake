@@ -1,0 +1,10 @@
+# Faults and hostile input: refused picture sizes, full disks under the store, renames racing
+# other programs, loops, vanished and unreadable folders, odd names, the trash shared with
+# other programs.
+function(dyrafold_add_fault_test name)
+  dyrafold_add_test(${name} ${ARGN} support/FaultFixtures.cpp)
+endfunction()
+
+dyrafold_add_fault_test(tst_picture_limits platform/imaging/tst_picture_limits.cpp
+  platform/imaging/PcxWriter.cpp)
+dyrafold_add_fault_test(tst_store_faults platform/store/tst_store_faults.cpp)

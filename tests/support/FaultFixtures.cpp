@@ -1,0 +1,138 @@
+#include "FaultFixtures.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+QString NeedsRoot() {
+    return ::geteuid() == 0 ? QString() : QStringLiteral("not root: needs root to mount");
+}
+
+TmpfsMount::TmpfsMount(const QByteArray& folder, qint64 bytes)
+    : folder_(folder) {
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    if (::mount("tmpfs", folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) ==
+        0)
+        mounted_ = true;
+    else
+        problem_ = QStringLiteral("cannot mount a tmpfs: %1")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+TmpfsMount::~TmpfsMount() {
+    detach();
+}
+
+bool TmpfsMount::detach() {
+    if (!mounted_)
+        return false;
+    mounted_ = ::umount2(folder_.constData(), MNT_DETACH) != 0;
+    return !mounted_;
+}
+
+bool FillFileSystem(const QByteArray& folder) {
+    const QByteArray path = folder + "/filler";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    static const char block[4096] = {};
+    ssize_t n = 0;
+    while ((n = ::write(fd, block, sizeof block)) > 0) {
+    }
+    const bool full = n < 0 && errno == ENOSPC;
+    // Whatever is left is smaller than a block: take it byte by byte.
+    while (full && ::write(fd, block, 1) == 1) {
+    }
+    ::fsync(fd);
+    ::close(fd);
+    return full;
+}
+
+int RunInChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1000;
+    if (pid == 0) {
+        int code = 126;
+        try {
+            code = body();
+        } catch (...) {
+            code = 127;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+int RunAsNobody(const std::function<int()>& body) {
+    return RunInChild([&] {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 125;
+        return body();
+    });
+}
+
+bool WriteRaw(const QByteArray& path, const QByteArray& content) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && ok;
+}
+
+QByteArray ReadRaw(const QByteArray& path) {
+    QByteArray content;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return content;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        content.append(buffer, n);
+    ::close(fd);
+    return content;
+}
+
+QList<QByteArray> FolderNames(const QByteArray& folder) {
+    QList<QByteArray> names;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void RemoveTree(const QByteArray& path) {
+    ::nftw(
+        path.constData(),
+        [](const char* entry, const struct stat* st, int type, struct FTW*) {
+            if (type == FTW_D || type == FTW_DNR)
+                ::chmod(entry, (st->st_mode & 07777) | S_IRWXU);
+            return 0;
+        },
+        16, FTW_PHYS);
+    ::nftw(
+        path.constData(),
+        [](const char* entry, const struct stat*, int, struct FTW*) {
+            ::remove(entry);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}

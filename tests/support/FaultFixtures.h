@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <sys/types.h>
+
+// Fixtures of the fault tests: small file systems mounted for one test, children that run
+// a piece of a test with other limits or another user, raw-byte files.
+
+// Why a test that needs root cannot run here; empty when it can.
+QString NeedsRoot();
+
+// A tmpfs of the given size mounted on an existing empty folder for the object's lifetime;
+// lazily unmounted at the end even when something inside is still open.
+class TmpfsMount {
+public:
+    TmpfsMount(const QByteArray& folder, qint64 bytes);
+    ~TmpfsMount();
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    bool mounted() const { return mounted_; }
+    QString problem() const { return problem_; } // why it is not mounted
+    // Unmounts at once, lazily (umount -l): what is open keeps working, the path goes back to
+    // the folder beneath.
+    bool detach();
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+    QString problem_;
+};
+
+// Fills the file system that holds folder with one file until it has no byte left.
+bool FillFileSystem(const QByteArray& folder);
+
+// Runs body in a forked child and returns its exit code (body's result), or -signal when it
+// was killed. The child never returns into the test.
+int RunInChild(const std::function<int()>& body);
+
+// As RunInChild, with the child's user and group changed to nobody's (65534) first, so that
+// file modes hold for it even when the test runs as root. Returns 125 when the child could
+// not change its user.
+int RunAsNobody(const std::function<int()>& body);
+
+// Raw bytes to and from a path that need not be UTF-8.
+bool WriteRaw(const QByteArray& path, const QByteArray& content);
+QByteArray ReadRaw(const QByteArray& path);
+
+// Names of the entries of a folder, raw, sorted; without "." and "..".
+QList<QByteArray> FolderNames(const QByteArray& folder);
+
+// Removes a tree without following links; modes are restored first so that it can.
+void RemoveTree(const QByteArray& path);
