@@ -207,24 +207,35 @@ void ItemViewDragDrop::dropped(QDropEvent* event) {
         carryOut(decision, spot.folder.path());
 }
 
+DropDecision ItemViewDragDrop::decideAt(const QPoint& pos, Spot& spot) {
+    spot = spotAt_(pos);
+    if (!sources_ || !spot.folder.isFileSystem())
+        return {};
+    if (target_.folder != spot.folder.path() || target_.chain.isEmpty())
+        target_ = DescribeDropTarget(spot.folder.path());
+    return DecideDrop(*sources_, target_, modifiers_, offered_);
+}
+
+void ItemViewDragDrop::showDecision(const DropDecision& decision, const Spot& spot) {
+    if (decision.action == DropAction::None)
+        highlight_->hide();
+    else
+        highlight_->showAt(spot.area, spot.item.isValid() ? DropHighlight::Style::Item
+                                                          : DropHighlight::Style::Frame);
+}
+
 DropDecision ItemViewDragDrop::judge(QDropEvent* event, Spot& spot) {
-    spot = spotAt_(event->position().toPoint());
-    DropDecision decision;
-    if (sources_ && spot.folder.isFileSystem()) {
-        if (target_.folder != spot.folder.path() || target_.chain.isEmpty())
-            target_ = DescribeDropTarget(spot.folder.path());
-        decision = DecideDrop(*sources_, target_, event->modifiers(), event->possibleActions());
-    }
+    modifiers_ = event->modifiers();
+    offered_ = event->possibleActions();
+    const DropDecision decision = decideAt(event->position().toPoint(), spot);
+    showDecision(decision, spot);
     if (decision.action == DropAction::None) {
         event->setDropAction(Qt::IgnoreAction);
         event->ignore();
-        highlight_->hide();
-        return decision;
+    } else {
+        event->setDropAction(ToQtDropAction(decision.action));
+        event->accept();
     }
-    event->setDropAction(ToQtDropAction(decision.action));
-    event->accept();
-    highlight_->showAt(spot.area, spot.item.isValid() ? DropHighlight::Style::Item
-                                                      : DropHighlight::Style::Frame);
     return decision;
 }
 
@@ -256,4 +267,7 @@ void ItemViewDragDrop::autoScroll() {
     }
     scrollTowards(view_->verticalScrollBar(), dragPos_.y(), view_->viewport()->height());
     scrollTowards(view_->horizontalScrollBar(), dragPos_.x(), view_->viewport()->width());
+    // Another item is under the resting cursor now; the next move or the drop answers Qt.
+    Spot spot;
+    showDecision(decideAt(dragPos_, spot), spot);
 }

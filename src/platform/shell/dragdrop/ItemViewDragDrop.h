@@ -62,6 +62,9 @@ private:
     void dropped(QDropEvent* event);
     // Accepts or ignores event by the decision for the spot at its position; highlights.
     DropDecision judge(QDropEvent* event, Spot& spot);
+    // The decision for a drop at pos with the keys and actions of the last event.
+    DropDecision decideAt(const QPoint& pos, Spot& spot);
+    void showDecision(const DropDecision& decision, const Spot& spot);
     void carryOut(const DropDecision& decision, const QByteArray& folder);
     void autoScroll();
 
@@ -80,6 +83,8 @@ private:
     std::optional<QList<DropSource>> sources_;
     DropTarget target_;
     QPoint dragPos_;
+    Qt::KeyboardModifiers modifiers_;
+    Qt::DropActions offered_;
     QTimer scrollTimer_;
     QTimer expandTimer_;
     QPersistentModelIndex expandCandidate_;

@@ -21,6 +21,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -141,6 +142,7 @@ private slots:
     void refusedDropsChangeNothing();
     void highlightShowsTheTarget();
     void treeDragsItsFoldersAndTakesDrops();
+    void restingNearAnEdgeScrollsAndOnANodeOpensIt();
 
 private:
     QByteArray path(const QByteArray& relative) const { return scratch_->path() + '/' + relative; }
@@ -352,6 +354,39 @@ void TestDragDrop::treeDragsItsFoldersAndTakesDrops() {
     QVERIFY(!dropAt(viewport, centre(model->topIndex()), folder.get(), Qt::ControlModifier)
                  .accepted); // Desktop
     QVERIFY(Exists(path("src/folder")) && !Exists(path("dst/folder")));
+}
+
+void TestDragDrop::restingNearAnEdgeScrollsAndOnANodeOpensIt() {
+    for (int n = 0; n < 200; ++n)
+        QVERIFY(WriteFile(path("dst/f" + QByteArray::number(n)), "x"));
+    ListPane pane;
+    pane.list->setViewStyle(3);
+    QVERIFY(pane.show(path("dst")));
+    QScrollBar* bar = pane.view()->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    const auto data = filesData({path("src/file.txt")});
+    const QPoint nearBottom(40, pane.viewport()->height() - 3);
+    QDragEnterEvent enter(nearBottom, kOffered, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane.viewport(), &enter);
+    QTRY_VERIFY(bar->value() > 0); // no further move event needed
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(pane.viewport(), &leave);
+
+    QWidget window;
+    auto* tree = new TPTShellTree(&window);
+    window.resize(400, 600);
+    EnableDragAndDrop(tree);
+    tree->OpenPath(QString::fromUtf8(path("dst")));
+    window.show();
+    QVERIFY(QTest::qWaitFor([&] { return tree->FolderPath() == QString::fromUtf8(path("dst")); },
+                            10000));
+    const QModelIndex src = tree->folderModel()->findChild(tree->currentIndex().parent(),
+                                                           ShellLocation::fileSystem(path("src")));
+    QVERIFY(src.isValid() && !tree->isExpanded(src));
+    QDragEnterEvent overNode(tree->visualRect(src).center(), kOffered, data.get(), Qt::LeftButton,
+                             Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &overNode);
+    QTRY_VERIFY(tree->isExpanded(src));
 }
 
 DYRAFOLD_TEST_MAIN(TestDragDrop)
