@@ -3,9 +3,13 @@
 #include "FileTypes.h"
 #include "RenameInFolder.h"
 #include "platform/errors/Failure.h"
+#include "verbs/DimmedIcon.h"
+#include "verbs/ShellClipboard.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QPalette>
 
 namespace {
 
@@ -38,6 +42,8 @@ FileListModel::FileListModel(QObject* parent)
     connect(&lister_, &FolderLister::listed, this, &FileListModel::onListed);
     connect(&lister_, &FolderLister::finished, this, &FileListModel::onFinished);
     connect(&watcher_, &FolderWatcher::foldersChanged, this, &FileListModel::onFolderChanged);
+    connect(&ShellClipboard::instance(), &ShellClipboard::cutChanged, this,
+            &FileListModel::onCutChanged);
 }
 
 FileListModel::~FileListModel() = default;
@@ -261,9 +267,17 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
             return displayText(*snapshot, row, NameColumn);
         return {};
     case Qt::DecorationRole:
-        if (index.column() == NameColumn)
-            return FileTypes::instance().icon(row.type, row.flags & ListRow::Symlink);
+        if (index.column() == NameColumn) {
+            const QIcon icon = FileTypes::instance().icon(row.type, row.flags & ListRow::Symlink);
+            return isCut(*snapshot, row) ? DimmedIcon(icon) : icon;
+        }
         return {};
+    case Qt::ForegroundRole:
+        if (isCut(*snapshot, row))
+            return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
+    case CutRole:
+        return isCut(*snapshot, row);
     case Qt::TextAlignmentRole:
         if (index.column() == SizeColumn)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
@@ -337,6 +351,36 @@ QByteArray FileListModel::rawName(int row) const {
     const ListSnapshot* snapshot = nullptr;
     const ListRow& r = rowAt(row, snapshot);
     return snapshot->name(r).toByteArray();
+}
+
+int FileListModel::rowOfName(QByteArrayView name) const {
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const ListSnapshot* snapshot = nullptr;
+        const ListRow& r = rowAt(row, snapshot);
+        if (snapshot->name(r) == name)
+            return row;
+    }
+    return -1;
+}
+
+bool FileListModel::isCut(const ListSnapshot& snapshot, const ListRow& row) const {
+    const ShellClipboard& clipboard = ShellClipboard::instance();
+    if (!clipboard.hasCut())
+        return false;
+    if (const VirtualItem* item = snapshot.item(row))
+        return item->target.isFileSystem() && clipboard.isCut(item->target.path());
+    // Most folders hold nothing cut: one lookup spares building each row's path.
+    if (!snapshot.folder.isFileSystem() || !clipboard.hasCutIn(snapshot.folder.path()))
+        return false;
+    return clipboard.isCut(snapshot.folder.child(snapshot.name(row).toByteArray()).path());
+}
+
+void FileListModel::onCutChanged() {
+    const int rows = rowCount();
+    if (rows > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, ListColumnCount - 1),
+                         {Qt::DecorationRole, Qt::ForegroundRole, CutRole});
 }
 
 bool FileListModel::isFolder(int row) const {

@@ -18,6 +18,7 @@
 // persistent indexes) where the entries still exist.
 //
 // Rows are compact (see ListRow): the display texts are made when a view asks for them.
+// Items cut to the clipboard are shown dimmed (CutRole), following every clipboard change.
 // GUI thread only.
 class FileListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
     enum Role {
         RawNameRole = Qt::UserRole + 1, // QByteArray: the name as on disk
         IsFolderRole,                   // bool
+        CutRole,                        // bool: cut to the clipboard and not yet pasted
     };
 
     explicit FileListModel(QObject* parent = nullptr);
@@ -50,6 +52,8 @@ public:
     ShellItemData shellItem(int row) const;
     QByteArray rawName(int row) const;
     bool isFolder(int row) const;
+    // The row of the entry named name (raw bytes), or -1. O(rows).
+    int rowOfName(QByteArrayView name) const;
     ListSortOrder sortOrder() const { return order_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -87,6 +91,8 @@ private:
     void applyHunks(const ListResult& result);
     void applyReorder(const ListResult& result);
     QString displayText(const ListSnapshot& snapshot, const ListRow& row, int column) const;
+    bool isCut(const ListSnapshot& snapshot, const ListRow& row) const;
+    void onCutChanged();
 
     FolderLister lister_;
     FolderWatcher watcher_;

@@ -5,10 +5,15 @@
 #include "ListViews.h"
 #include "platform/application/ErrorBox.h"
 #include "platform/errors/Failure.h"
+#include "verbs/NewFolder.h"
+#include "verbs/ShellVerbs.h"
+#include "verbs/VerbMenu.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QStackedLayout>
 #include <QTimer>
@@ -68,6 +73,13 @@ TPTShellList::TPTShellList(QWidget* parent)
     stack_->addWidget(detailsView_);
     stack_->setCurrentWidget(iconView_);
     setFocusProxy(iconView_);
+
+    // Mouse menus come to the viewports, the keyboard's to the views.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(iconView_),
+                                    static_cast<QAbstractItemView*>(detailsView_)}) {
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
 
     connect(qApp, &QApplication::focusChanged, this, &TPTShellList::onFocusChanged);
 }
@@ -235,9 +247,180 @@ bool TPTShellList::handleKey(QKeyEvent* event) {
             return false;
         selectAll();
         return true;
+    case Qt::Key_Delete:
+        if (mods != Qt::NoModifier && mods != Qt::ShiftModifier)
+            return false;
+        RunGuarded([this, mods] {
+            InvokeSelectionVerb(mods == Qt::ShiftModifier ? QStringLiteral("deleteforgood")
+                                                          : QStringLiteral("delete"));
+        });
+        return true;
+    case Qt::Key_C:
+    case Qt::Key_X:
+        if (mods != Qt::ControlModifier)
+            return false;
+        RunGuarded([this, key = event->key()] {
+            InvokeSelectionVerb(key == Qt::Key_C ? QStringLiteral("copy") : QStringLiteral("cut"));
+        });
+        return true;
+    case Qt::Key_V:
+        if (mods != Qt::ControlModifier)
+            return false;
+        RunGuarded([this] { InvokeFolderVerb(QStringLiteral("paste")); });
+        return true;
     default:
         return false;
     }
+}
+
+VerbSubject TPTShellList::selectionSubject() const {
+    VerbSubject subject;
+    const ShellLocation listFolder = folder();
+    for (int row : selectedIndices()) {
+        const bool renamable = model_->flags(model_->index(row, NameColumn)) & Qt::ItemIsEditable;
+        subject.items.append(ListVerbItem(ItemData(row), listFolder, renamable));
+    }
+    return subject;
+}
+
+VerbHost TPTShellList::verbHost() {
+    // A file operation may finish after the list is gone.
+    QPointer<TPTShellList> self(this);
+    VerbHost host;
+    host.owner = window();
+    host.openFolder = [self](const ShellLocation& location) {
+        if (self)
+            emit self->openFolderRequested(location);
+    };
+    host.openFiles = [self] {
+        if (self)
+            self->openSelection();
+    };
+    host.editName = [self] {
+        if (self)
+            self->editFirstSelectedName();
+    };
+    host.changed = [self] {
+        // Virtual folders (the Trash) are not watched; the watcher follows the others.
+        if (self && !self->isEditing())
+            self->model_->refresh();
+    };
+    return host;
+}
+
+void TPTShellList::InvokeSelectionVerb(const QString& verb) {
+    const VerbSubject subject = selectionSubject();
+    if (subject.isEmpty())
+        return;
+    RunShellVerb(verb, subject, verbHost());
+}
+
+void TPTShellList::InvokeFolderVerb(const QString& verb) {
+    const ShellLocation location = folder();
+    // A folder without a file-system path has no verbs of its own.
+    if (!location.isFileSystem())
+        throw Failure(QString::fromLocal8Bit(std::strerror(EOPNOTSUPP)));
+    VerbSubject subject;
+    subject.isFolder = true;
+    subject.items.append(FolderVerbItem(location, {}, false));
+    const VerbResult result = RunShellVerb(verb, subject, verbHost());
+    if (result.outcome == VerbResult::Outcome::Refused)
+        throw Failure(result.message);
+}
+
+bool TPTShellList::CreateNewFolder(bool edit) {
+    const ShellLocation location = folder();
+    if (!location.isFileSystem())
+        return false;
+    const NewFolderResult made = MakeNewFolder(location.path());
+    if (made.error != 0) {
+        QMessageBox::warning(window(), QCoreApplication::applicationName(),
+                             NewFolderFailureText(made));
+        return false;
+    }
+    newFolder_ = made.name;
+    editNewFolder_ = edit;
+    model_->refresh();
+    return true;
+}
+
+void TPTShellList::selectNewFolder() {
+    const int row = model_->rowOfName(newFolder_);
+    if (row < 0) {
+        // A read that began before the folder was made ends first; the next one has it.
+        if (!model_->isFilling())
+            newFolder_.clear();
+        return;
+    }
+    newFolder_.clear();
+    const QModelIndex index = model_->index(row, NameColumn);
+    selection_->setCurrentIndex(index,
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    currentView()->scrollTo(index);
+    if (editNewFolder_) {
+        currentView()->setFocus();
+        currentView()->edit(index);
+    }
+}
+
+void TPTShellList::setPopupMenu(QMenu* menu) {
+    popupMenu_ = menu;
+}
+
+QMenu* TPTShellList::popupMenu() const {
+    return popupMenu_;
+}
+
+void TPTShellList::editFirstSelectedName() {
+    const QList<int> rows = selectedIndices();
+    if (rows.isEmpty())
+        return;
+    const QModelIndex index = model_->index(rows.first(), NameColumn);
+    selection_->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    currentView()->edit(index);
+}
+
+bool TPTShellList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ContextMenu)
+        return QWidget::eventFilter(watched, event);
+    auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+    QPoint at = menuEvent->globalPos();
+    if (menuEvent->reason() == QContextMenuEvent::Keyboard) {
+        // At the item with the focus rectangle when it is in sight, else in the list's middle.
+        QAbstractItemView* view = currentView();
+        const QRect item = view->visualRect(selection_->currentIndex());
+        at = view->viewport()->mapToGlobal(item.isValid() &&
+                                                   view->viewport()->rect().intersects(item)
+                                               ? item.center()
+                                               : view->viewport()->rect().center());
+    }
+    showContextMenu(at);
+    event->accept();
+    return true;
+}
+
+void TPTShellList::showContextMenu(const QPoint& globalPos) {
+    const VerbSubject subject = selectionSubject();
+    if (subject.isEmpty()) {
+        if (popupMenu_)
+            popupMenu_->popup(globalPos);
+        return;
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool trashed = subject.items.first().kind == VerbItem::Kind::Trashed;
+    const QPointer<TPTShellList> self(this);
+    const int added =
+        AddVerbActions(menu, trashed ? kTrashedMenuVerbs : kItemMenuVerbs, subject,
+                       [self, subject](const QString& verb) {
+                           if (self)
+                               RunGuarded([&] { RunShellVerb(verb, subject, self->verbHost()); });
+                       });
+    if (added == 0) {
+        delete menu;
+        return;
+    }
+    menu->popup(globalPos);
 }
 
 void TPTShellList::openSelection() {
@@ -293,6 +476,8 @@ void TPTShellList::restoreWaitCursor() {
 }
 
 void TPTShellList::onFillComplete() {
+    if (!newFolder_.isEmpty())
+        selectNewFolder();
     if (!model_->isFilling()) {
         restoreWaitCursor();
         unsetCursor();

@@ -3,6 +3,7 @@
 #include "ShellItemData.h"
 #include "ShellLocation.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -13,7 +14,10 @@ class ListIconView;
 class QAbstractItemView;
 class QItemSelectionModel;
 class QKeyEvent;
+class QMenu;
 class QStackedLayout;
+struct VerbHost;
+struct VerbSubject;
 
 // The file list of a pane: the contents of one folder in one of four view styles, read and
 // kept up to date off the GUI thread (FileListModel). A list view shows the icon styles and a
@@ -21,7 +25,10 @@ class QStackedLayout;
 // selected; names are edited in place (F2, or a click on a selected item).
 //
 // Keys: Enter opens the selection, Backspace asks to go up, Ctrl+A selects all, F5 refreshes,
-// F2 edits the focused item's name.
+// F2 edits the focused item's name; Del, Shift+Del, Ctrl+C and Ctrl+X run the verbs "delete",
+// "deleteforgood", "copy" and "cut" on the selection, Ctrl+V "paste" on the list's folder.
+// A right click or the context-menu key shows the verbs of the selected items, or the popup
+// menu when nothing is selected.
 //
 // Indices are in list order (as shown, sorted). Every call is O(1) unless it says otherwise;
 // GUI thread only.
@@ -58,6 +65,23 @@ public:
     // The selected indices in list order. O(selected rows).
     QList<int> selectedIndices() const;
 
+    // Runs the shell verb (see ShellVerbs.h; any case) once for all selected items together,
+    // with this window as owner. Nothing when nothing is selected or the items do not offer
+    // the verb; the outcome is not reported.
+    void InvokeSelectionVerb(const QString& verb);
+    // Runs the verb for the list's folder itself. Raises Failure with the system's text when
+    // the folder refuses: a virtual folder, or "paste" with no files on the clipboard.
+    void InvokeFolderVerb(const QString& verb);
+    // Makes a folder named "New Folder", else "New Folder (2)" .. "New Folder (50)", in the
+    // list's folder; once the list has read it, it is selected, its name open for editing when
+    // edit, and OnFillComplete follows. A failure shows a warning box and gives false; so does
+    // a folder without a file-system path, silently. At most fifty mkdir calls.
+    bool CreateNewFolder(bool edit);
+
+    // The menu a right click shows when nothing is selected (not owned; null for none).
+    void setPopupMenu(QMenu* menu);
+    QMenu* popupMenu() const;
+
     // Opens the selection as Enter and a double click do.
     void openSelection();
     // Starts editing the name of the item with the focus rectangle (F2).
@@ -82,8 +106,16 @@ signals:
     void openFolderRequested(const ShellLocation& folder);
     void goUpRequested(); // Backspace
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool handleKey(QKeyEvent* event);
+    VerbSubject selectionSubject() const;
+    VerbHost verbHost();
+    void showContextMenu(const QPoint& globalPos);
+    void editFirstSelectedName();
+    void selectNewFolder();
     void openFile(const ShellItemData& item);
     void onFillComplete();
     void onEditorClosed();
@@ -99,4 +131,7 @@ private:
     int viewStyle_ = 0;
     bool refreshPending_ = false;
     bool waitCursor_ = false;
+    QPointer<QMenu> popupMenu_;
+    QByteArray newFolder_; // made by CreateNewFolder, selected once the list has it
+    bool editNewFolder_ = false;
 };

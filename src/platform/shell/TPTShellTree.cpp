@@ -5,11 +5,45 @@
 #include "NamespaceRoute.h"
 #include "TreeNavigation.h"
 #include "platform/application/ErrorBox.h"
+#include "verbs/ShellVerbs.h"
+#include "verbs/VerbMenu.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
 #include <QTimer>
+
+namespace {
+
+VerbSubject nodeSubject(const FolderTreeModel* model, const QModelIndex& node) {
+    VerbSubject subject;
+    subject.isFolder = true;
+    subject.items.append(FolderVerbItem(model->location(node), model->location(node.parent()),
+                                        model->flags(node) & Qt::ItemIsEditable));
+    return subject;
+}
+
+VerbHost nodeHost(TPTShellTree* tree, const QModelIndex& node) {
+    // A window the verb opens (find) may call back after the tree is gone.
+    QPointer<TPTShellTree> self(tree);
+    QPersistentModelIndex kept(node);
+    VerbHost host;
+    host.owner = tree->window();
+    host.openFolder = [self](const ShellLocation& folder) {
+        if (self)
+            self->OpenLocation(folder);
+    };
+    host.editName = [self, kept] {
+        if (self && kept.isValid())
+            self->edit(kept);
+    };
+    return host;
+}
+
+} // namespace
 
 TPTShellTree::TPTShellTree(QWidget* parent)
     : QTreeView(parent)
@@ -203,13 +237,76 @@ void TPTShellTree::rowsGoing(const QModelIndex& parent, int first, int last) {
     vanished_ = true;
 }
 
+QModelIndex TPTShellTree::selectedNode() const {
+    if (rebuilding_)
+        return {};
+    return currentIndex();
+}
+
+int TPTShellTree::InvokeNodeVerb(const QModelIndex& node, const QString& verb) {
+    if (!node.isValid() || node.model() != model_ || node == model_->topIndex() ||
+        model_->location(node).isNull())
+        return 1;
+    const VerbResult result = RunShellVerb(verb, nodeSubject(model_, node), nodeHost(this, node));
+    return result.outcome == VerbResult::Outcome::Refused ? 1 : 0;
+}
+
+bool TPTShellTree::handleVerbKey(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    QString verb;
+    if (event->key() == Qt::Key_Delete && mods == Qt::NoModifier)
+        verb = QStringLiteral("delete");
+    else if (event->key() == Qt::Key_Delete && mods == Qt::ShiftModifier)
+        verb = QStringLiteral("deleteforgood");
+    else if (mods == Qt::ControlModifier && event->key() == Qt::Key_X)
+        verb = QStringLiteral("cut");
+    else if (mods == Qt::ControlModifier && event->key() == Qt::Key_C)
+        verb = QStringLiteral("copy");
+    else if (mods == Qt::ControlModifier && event->key() == Qt::Key_V)
+        verb = QStringLiteral("paste");
+    else
+        return false;
+    const QModelIndex node = selectedNode();
+    RunGuarded([&] { InvokeNodeVerb(node, verb); });
+    return true;
+}
+
 void TPTShellTree::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
         RunGuarded([this] { RefreshTree(); });
         event->accept();
         return;
     }
+    if (state() != QAbstractItemView::EditingState && handleVerbKey(event)) {
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
+}
+
+void TPTShellTree::contextMenuEvent(QContextMenuEvent* event) {
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QModelIndex node = keyboard ? selectedNode() : indexAt(event->pos());
+    event->accept();
+    if (!node.isValid() || node == model_->topIndex() || model_->location(node).isNull())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<TPTShellTree> self(this);
+    const QPersistentModelIndex kept(node);
+    const int added = AddVerbActions(menu, kFolderMenuVerbs, nodeSubject(model_, node),
+                                     [self, kept](const QString& verb) {
+                                         if (self && kept.isValid())
+                                             RunGuarded([&] { self->InvokeNodeVerb(kept, verb); });
+                                     });
+    if (added == 0) {
+        delete menu;
+        return;
+    }
+    const QRect rect = visualRect(node);
+    menu->popup(keyboard ? viewport()->mapToGlobal(rect.isValid() ? rect.center()
+                                                                  : viewport()->rect().center())
+                         : event->globalPos());
 }
 
 void TPTShellTree::showEvent(QShowEvent* event) {

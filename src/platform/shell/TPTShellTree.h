@@ -13,7 +13,10 @@ class TreeNavigation;
 // The folder tree of a pane: the namespace from Desktop down, folders only, hidden ones
 // included. Children are read on worker threads as nodes open; the folders whose children
 // were read are watched, and changes made by any program show after a short pause.
-// Keys: F2 renames the selected folder, F5 rebuilds the tree.
+// Keys: F2 renames the selected folder, F5 rebuilds the tree; Del, Shift+Del, Ctrl+X, Ctrl+C
+// and Ctrl+V run the verbs "delete", "deleteforgood", "cut", "copy" and "paste" on the
+// selected node. A right click shows the verbs of the node under the mouse, the
+// context-menu key those of the selected node.
 //
 // GUI thread only. No call blocks on the file system: the operations that go to a folder
 // start the reads they need and finish when those arrive, then select the folder, emit
@@ -43,6 +46,13 @@ public:
     // nothing when no node or Desktop is selected.
     void GoUp(int levels);
     bool isRebuilding() const { return rebuilding_; }
+    // The selected node; invalid when none is selected or the tree is rebuilding.
+    QModelIndex selectedNode() const;
+    // Runs the shell verb (see ShellVerbs.h; any case) for node's folder, with this window as
+    // owner. Gives 1 and does nothing for Desktop, a node without a location, or a verb the
+    // folder refuses ("paste" with no files on the clipboard); else 0, also when the folder
+    // does not offer the verb.
+    int InvokeNodeVerb(const QModelIndex& node, const QString& verb);
     // Whether a node's name is open for editing (F2).
     bool isEditingName() const { return state() == QAbstractItemView::EditingState; }
 
@@ -64,6 +74,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void goTo(const QList<ShellLocation>& route);
@@ -73,6 +84,7 @@ private:
     QList<ShellLocation> routeOf(const QModelIndex& node) const;
     void endRebuild();
     void rowsGoing(const QModelIndex& parent, int first, int last);
+    bool handleVerbKey(QKeyEvent* event);
 
     FolderTreeModel* model_;
     TreeNavigation* navigation_;
