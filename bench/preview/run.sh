@@ -9,17 +9,19 @@ repo="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$repo/build-bench-preview"
 runs="${RUNS:-7}"
 
-command -v convert >/dev/null || { echo "ImageMagick's convert is missing" >&2; exit 1; }
+# ImageMagick's own program: Debian's binary when there, so that no wrapper script earlier on
+# PATH is timed with it.
+convert="$(command -v convert-im6.q16 || command -v convert || true)"
+[[ -n "$convert" ]] || { echo "ImageMagick's convert is missing" >&2; exit 1; }
 
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PROJECT_INCLUDE="$repo/bench/preview/standalone.cmake" >/dev/null
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" preview_bench >/dev/null
-bench="$(find "$build" -name preview_bench -type f -perm -u+x | head -n 1)"
+bench="$build/bin/preview_bench"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # A photo-like picture: smooth colour with grain, quality 90.
-convert -size 4000x3000 gradient:'#203060'-'#e0a040' -attenuate 0.5 +noise Gaussian \
+"$convert" -size 4000x3000 gradient:'#203060'-'#e0a040' -attenuate 0.5 +noise Gaussian \
   -quality 90 "$work/photo.jpg"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -30,7 +32,7 @@ ours="$("$bench" "$work/photo.jpg" 250 190 "$runs")"
 #   convert photo.jpg -thumbnail 250x190 thumb.png
 theirs="$(for _ in $(seq "$runs"); do
   start=$(date +%s.%N)
-  convert "$work/photo.jpg" -thumbnail 250x190 "$work/thumb.png"
+  "$convert" "$work/photo.jpg" -thumbnail 250x190 "$work/thumb.png"
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 done | median)"

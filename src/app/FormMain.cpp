@@ -18,6 +18,7 @@
 #include "platform/widgets/TMSOfficeCaption.h"
 #include "platform/widgets/TPTSplitter.h"
 #include "platform/widgets/TWinRoller.h"
+#include "preview/PreviewPanel.h"
 #include "speeddirs/FormPrgSpeed.h"
 
 #include <QCheckBox>
@@ -64,6 +65,7 @@ TFormMain::TFormMain(QWidget* parent)
     layout->addWidget(buildTopBar());
     layout->addWidget(PTSplitter1, 1);
     layout->addWidget(buildBottomBar());
+    preview_ = std::make_unique<PreviewPanel>(this, CheckViewer);
 
     const int paneAreaHeight = kDesignedClientSize.height() - kTopBarHeight - kBottomBarHeight;
     PTSplitter1->setPosition(kPaneSplitterPosition, paneAreaHeight);
@@ -171,8 +173,6 @@ void TFormMain::connectHandlers() {
     connectPaneHandlers(*pane2_);
     // The list calls this before it opens a file; an exception keeps the file closed.
     pane1_->list->onDblClickOpen = [this](bool& handled) {
-    connectCommandHandlers(*pane1_);
-    connectCommandHandlers(*pane2_);
         PTShellList1DblClickOpen(handled);
     };
     pane2_->list->onDblClickOpen = [this](bool& handled) {

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QLabel;
+class PreviewPanel;
 class RegistryHistory;
 class TFnpFormEnh;
 class TFolderPane;
@@ -49,6 +50,7 @@ public:
     TFolderPane* pane1() const { return pane1_; }
     TFolderPane* pane2() const { return pane2_; }
     TPTSplitter* paneSplitter() const { return PTSplitter1; }
+    PreviewPanel* preview() const { return preview_.get(); }
 
     // The settings kept between runs: each pane's last folder and view style, the speed
     // directory slots. Raise the store's errors ("Invalid data type for '...'").
@@ -170,6 +172,7 @@ private:
     TSpeedButton* ButtPRG = nullptr;
     std::array<TOfficeButton*, kSpeedDirCount> SpeedDir{};
     QCheckBox* CheckViewer = nullptr;
+    std::unique_ptr<PreviewPanel> preview_; // the floating panel over the panes
     THelpViewer* helpViewer_ = nullptr;
     SpeedDirs SpeedDirs_;
     RenameState renameState_;

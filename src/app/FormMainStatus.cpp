@@ -11,6 +11,7 @@
 #include "platform/shell/TPTShellTree.h"
 #include "platform/widgets/FlatButtons.h"
 #include "platform/widgets/THistoryComboBox.h"
+#include "preview/PreviewPanel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -58,6 +59,8 @@ void TFormMain::showSelectionTotals(TFolderPane& pane) {
     if (count.objects == 0 && count.bytes == 0)
         ShowPaneTotals(pane);
     pane.list->setFocus();
+    if (CheckViewer->isChecked())
+        preview_->ShowPreviewOfSelection(*pane.tree, *pane.list);
 }
 
 void TFormMain::chooseViewStyle(TFolderPane& pane, int style) {

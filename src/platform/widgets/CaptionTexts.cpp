@@ -1,7 +1,6 @@
 #include "CaptionTexts.h"
 
 #include <QFontMetrics>
-#include <QStringList>
 
 namespace {
 
@@ -25,11 +24,10 @@ CaptionFonts::CaptionFonts(const QFont& base)
 }
 
 QString ComposeCaptionTitle(const CaptionTexts& texts) {
-    QStringList shownParts;
-    for (CaptionPart part : kOrder)
-        if (shown(texts[part]))
-            shownParts.append(texts[part].text);
-    return shownParts.join(u' ');
+    QString title;
+    for (const CaptionRun& run : CaptionRuns(texts))
+        title += run.text;
+    return title;
 }
 
 QList<CaptionRun> CaptionRuns(const CaptionTexts& texts) {
@@ -37,8 +35,7 @@ QList<CaptionRun> CaptionRuns(const CaptionTexts& texts) {
     for (CaptionPart part : kOrder) {
         if (!shown(texts[part]))
             continue;
-        // The company text brings its own trailing blank; a second one would only widen the gap.
-        if (!runs.isEmpty() && !runs.last().text.back().isSpace())
+        if (!runs.isEmpty())
             runs.last().text += u' ';
         runs.append({part, texts[part].text});
     }

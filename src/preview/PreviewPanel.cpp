@@ -1,0 +1,163 @@
+#include "PreviewPanel.h"
+
+#include "ImageWindowSizing.h"
+#include "PreviewNames.h"
+#include "platform/application/ErrorBox.h"
+#include "platform/shell/PathTests.h"
+#include "platform/shell/ShellItemData.h"
+#include "platform/shell/TPTShellList.h"
+#include "platform/shell/TPTShellTree.h"
+#include "platform/widgets/FlatButtons.h"
+#include "platform/widgets/TPMultiMedia.h"
+#include "platform/widgets/TTitlePanel.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QVBoxLayout>
+
+PreviewPanel::PreviewPanel(QWidget* mainWindow, QCheckBox* checkViewer)
+    : CheckViewer(checkViewer) {
+    Viewer1 = new TTitlePanel(mainWindow);
+    Viewer1->setObjectName(QStringLiteral("Viewer1"));
+    Viewer1->setCaption(tr("Image Preview"));
+    Viewer1->setGeometry(kDesignedGeometry);
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel10 = new QLabel;
+    Panel10->setObjectName(QStringLiteral("Panel10"));
+    Panel10->setFixedHeight(kNameLineHeight);
+    // File names may hold "<" and "&": show them as they are.
+    Panel10->setTextFormat(Qt::PlainText);
+    Panel10->setAlignment(Qt::AlignCenter);
+    // Room for the button on the left, and as much on the right to keep the name centred.
+    Panel10->setContentsMargins(kWindowButtonSize, 0, kWindowButtonSize, 0);
+    // A long name is cut, never widens the panel.
+    Panel10->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QPalette black = Panel10->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    Panel10->setPalette(black);
+    layout->addWidget(Panel10);
+
+    ButtWindowImg = new TOfficeButton(Panel10);
+    ButtWindowImg->setObjectName(QStringLiteral("ButtWindowImg"));
+    ButtWindowImg->setIcon(QIcon::fromTheme(QStringLiteral("dyrafold-put-in-window")));
+    ButtWindowImg->setToolTip(tr("Put in Window"));
+    ButtWindowImg->setAccessibleName(tr("Put in Window"));
+    ButtWindowImg->setGeometry(0, 0, kWindowButtonSize, kWindowButtonSize);
+
+    Preview = new TPMultiMedia;
+    Preview->setObjectName(QStringLiteral("Preview"));
+    Preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    layout->addWidget(Preview, 1);
+
+    Viewer1->setWidget(content);
+    Viewer1->hide();
+    Viewer1->raise(); // floats over the panes
+
+    connect(CheckViewer, &QCheckBox::toggled, this, Guarded([this] { CheckViewerClick(); }));
+    connect(ButtWindowImg, &QToolButton::clicked, this, Guarded([this] { ButtWindowImgClick(); }));
+    connect(Preview, &TPMultiMedia::OnDblClick, this, Guarded([this] { ButtWindowImgClick(); }));
+    connect(Preview, &TPMultiMedia::pictureChanged, this, [this] { previewChanged(); });
+}
+
+PreviewPanel::~PreviewPanel() {
+    for (const QPointer<TWindowView>& window : std::as_const(openWindows_))
+        delete window.data();
+}
+
+void PreviewPanel::ShowPreviewOfSelection(const TPTShellTree& tree, const TPTShellList& list) {
+    // The first selected item in list order is the one shown, but a selected folder anywhere
+    // means no change at all: walk the selection from its end, as far as the first item.
+    const QList<int> selected = list.selectedIndices();
+    QString path;
+    for (auto index = selected.crbegin(); index != selected.crend(); ++index) {
+        const ShellItemData item = list.ItemData(*index);
+        if (IsFolder(item))
+            return;
+        const QString folder = tree.FolderPath();
+        if (folder.isEmpty())
+            return; // a folder without a file-system path: nothing to join the name to
+        path = JoinFolderAndName(folder, ItemName(item));
+    }
+    if (!IsPreviewExtension(path))
+        return;
+    previewFile_ = path;
+    if (!IsExistingFile(QFile::encodeName(path)))
+        return;
+    Preview->setMediaName(path);
+    const QString name = ShownFileName(path);
+    Panel10->setText(name);
+    Panel10->setToolTip(name);
+}
+
+void PreviewPanel::CheckViewerClick() {
+    Preview->setMediaName(QString());
+    Panel10->clear();
+    Panel10->setToolTip(QString());
+    pendingOpens_ = 0;
+    Viewer1->setVisible(CheckViewer->isChecked());
+    if (Viewer1->isVisible())
+        Viewer1->raise();
+}
+
+QString PreviewPanel::NameLine() const {
+    return Panel10->text();
+}
+
+bool PreviewPanel::awaitingDecode() const {
+    return Preview->isLoading() && Preview->Picture().sourcePath() != Preview->MediaName();
+}
+
+void PreviewPanel::ButtWindowImgClick() {
+    if (Panel10->text().isEmpty())
+        return;
+    if (awaitingDecode()) {
+        ++pendingOpens_;
+        return;
+    }
+    openImageWindow();
+}
+
+void PreviewPanel::previewChanged() {
+    if (pendingOpens_ == 0 || awaitingDecode())
+        return;
+    const int requests = pendingOpens_;
+    pendingOpens_ = 0;
+    for (int i = 0; i < requests && !Panel10->text().isEmpty(); ++i)
+        openImageWindow();
+}
+
+void PreviewPanel::openImageWindow() {
+    // A file that could not be decoded leaves the view without a picture, though its name
+    // is shown: a window would have no proportions to keep, so none opens.
+    if (Preview->Picture().isEmpty())
+        return;
+    openWindows_.removeAll(nullptr);
+    auto* window = new TWindowView(screenSize_);
+    imageWindow_ = window;
+    openWindows_.append(window);
+    SizeImageWindow(*window);
+    emit imageWindowOpened(window);
+}
+
+void PreviewPanel::SizeImageWindow(TWindowView& window) {
+    window.MultiMedia1->setPicture(Preview->Picture());
+    const TPicture& picture = window.MultiMedia1->Picture();
+    // One arg() for all three: a "%2" in the file's name must stay as it is.
+    window.MultiMedia1->setToolTip(QStringLiteral("%1 (%2x%3)")
+                                       .arg(ShownFileName(previewFile_),
+                                            QString::number(picture.Width()),
+                                            QString::number(picture.Height())));
+    if (const auto width = ImageWindowClientWidth(picture.size(), window.screenSize()))
+        window.setClientWidth(*width);
+    window.show();
+}
+
+void PreviewPanel::setScreenSize(TWindowView::ScreenSize screenSize) {
+    screenSize_ = std::move(screenSize);
+}
