@@ -173,6 +173,8 @@ void TFormMain::connectHandlers() {
     connectPaneHandlers(*pane2_);
     // The list calls this before it opens a file; an exception keeps the file closed.
     pane1_->list->onDblClickOpen = [this](bool& handled) {
+    connectCommandHandlers(*pane1_);
+    connectCommandHandlers(*pane2_);
         PTShellList1DblClickOpen(handled);
     };
     pane2_->list->onDblClickOpen = [this](bool& handled) {

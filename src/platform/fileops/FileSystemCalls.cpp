@@ -1,11 +1,13 @@
 #include "FileSystemCalls.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <unistd.h>
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -187,13 +189,53 @@ template <class Create> int withFreshName(QByteArray& name, Create create) {
 
 } // namespace
 
-UniqueFd CreateTemporaryFile(int dirFd, QByteArray& name, int& error) {
+UniqueFd CreateTemporaryFile(int dirFd, mode_t mode, QByteArray& name, int& error) {
+    name.clear();
+    const int unnamed = ::openat(dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, mode & 0777);
+    if (unnamed >= 0) {
+        error = 0;
+        return UniqueFd(unnamed);
+    }
+    // EOPNOTSUPP: a file system without unnamed files; EISDIR: a kernel without them.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        error = errno;
+        return UniqueFd();
+    }
     int fd = -1;
     error = withFreshName(name, [&](const char* n) {
-        fd = ::openat(dirFd, n, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::openat(dirFd, n, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
         return fd < 0 ? -1 : 0;
     });
+    if (error != 0)
+        name.clear();
     return UniqueFd(error == 0 ? fd : -1);
+}
+
+namespace {
+// linkat with AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH on the kernels of the day; the
+// descriptor's entry in /proc does the same for everyone else.
+std::atomic<bool> emptyPathRefused{false};
+
+int linkUnnamed(int fd, int toDir, const char* name) {
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", toDir, name, AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM)
+            return -1;
+        emptyPathRefused.store(true, std::memory_order_relaxed);
+    }
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, procPath, toDir, name, AT_SYMLINK_FOLLOW);
+}
+} // namespace
+
+int LinkUnnamedFile(int fd, int toDir, const QByteArray& name) {
+    return linkUnnamed(fd, toDir, name.constData()) == 0 ? 0 : errno;
+}
+
+int LinkUnnamedFileAsTemporary(int fd, int toDir, QByteArray& name) {
+    return withFreshName(name, [&](const char* n) { return linkUnnamed(fd, toDir, n); });
 }
 
 int CreateTemporarySymlink(int dirFd, const QByteArray& target, QByteArray& name) {
@@ -208,7 +250,51 @@ int CreateTemporaryNode(int dirFd, const struct stat& st, QByteArray& name) {
 }
 
 bool IsTemporaryName(const QByteArray& name) {
-    return name.startsWith(kTemporaryPrefix) && name.endsWith(kTemporarySuffix);
+    constexpr qsizetype prefix = sizeof kTemporaryPrefix - 1;
+    constexpr qsizetype suffix = sizeof kTemporarySuffix - 1;
+    if (name.size() != prefix + 6 + suffix || !name.startsWith(kTemporaryPrefix) ||
+        !name.endsWith(kTemporarySuffix))
+        return false;
+    for (qsizetype i = prefix; i < prefix + 6; ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+UniqueFd LockFolderForWriting(int dirFd) {
+    UniqueFd fd(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid() || ::flock(fd.get(), LOCK_SH) != 0)
+        return UniqueFd();
+    return fd;
+}
+
+void LockOpenFolderForWriting(int fd) {
+    (void)::flock(fd, LOCK_SH);
+}
+
+int RemoveStaleTemporaries(int dirFd) {
+    UniqueFd fd(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Held by a running copy (this process's or another's), or no locks to tell: leave it.
+    if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return 0;
+    QList<FolderEntryName> names;
+    if (ListFolder(fd.get(), names) != 0)
+        return 0;
+    const uid_t self = ::geteuid();
+    int removed = 0;
+    for (const FolderEntryName& entry : std::as_const(names)) {
+        if (!IsTemporaryName(entry.name))
+            continue;
+        struct stat st;
+        if (StatAt(fd.get(), entry.name, st) != 0 || S_ISDIR(st.st_mode) || S_ISSOCK(st.st_mode) ||
+            st.st_uid != self)
+            continue;
+        if (::unlinkat(fd.get(), entry.name.constData(), 0) == 0)
+            ++removed;
+    }
+    return removed; // the lock goes with the descriptor
 }
 
 namespace {
@@ -219,10 +305,18 @@ bool runningAsRoot() {
 } // namespace
 
 void CopyAttributes(int fd, const struct stat& st) {
+    // Most copies are made with the right owner and permissions already; an fstat costs far
+    // less than the calls that change them.
+    struct stat now;
+    const bool known = ::fstat(fd, &now) == 0;
+    bool chowned = false;
     // Owner first: chown clears the set-user-ID and set-group-ID bits.
-    if (runningAsRoot())
+    if (runningAsRoot() && (!known || now.st_uid != st.st_uid || now.st_gid != st.st_gid)) {
         (void)::fchown(fd, st.st_uid, st.st_gid);
-    (void)::fchmod(fd, st.st_mode & 07777);
+        chowned = true;
+    }
+    if (chowned || !known || (now.st_mode & 07777) != (st.st_mode & 07777))
+        (void)::fchmod(fd, st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     (void)::futimens(fd, times);
 }

@@ -73,18 +73,38 @@ int ListFolder(int dirFd, QList<FolderEntryName>& names);
 // the best such a file system allows. EEXIST when the target exists.
 int RenameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to);
 
-// Creates an empty file of a fresh temporary name (".dyrafold-XXXXXX.part", O_EXCL) in the
-// folder; name receives it. Returns the descriptor, open for writing; sets error on failure.
-UniqueFd CreateTemporaryFile(int dirFd, QByteArray& name, int& error);
+// Creates a file that gets its name only when complete: an unnamed file in the folder
+// (O_TMPFILE), which a crash or kill leaves nowhere, or, where the file system has none, a
+// file of a fresh temporary name (".dyrafold-XXXXXX.part", O_EXCL) that name receives (it
+// stays empty for an unnamed file). mode is the file's permissions (before the umask).
+// Returns the descriptor, open for writing; sets error on failure.
+UniqueFd CreateTemporaryFile(int dirFd, mode_t mode, QByteArray& name, int& error);
+// Gives an unnamed file its name in the folder, never replacing: EEXIST when it is taken.
+int LinkUnnamedFile(int fd, int toDir, const QByteArray& name);
+// The same under a fresh temporary name, which name receives.
+int LinkUnnamedFileAsTemporary(int fd, int toDir, QByteArray& name);
 // The same for a symbolic link holding target, or a FIFO or device node of st's kind.
 int CreateTemporarySymlink(int dirFd, const QByteArray& target, QByteArray& name);
 int CreateTemporaryNode(int dirFd, const struct stat& st, QByteArray& name);
-// Whether a name is one of our temporary names.
+// Whether a name is one of our temporary names: exactly ".dyrafold-", six letters or digits,
+// ".part".
 bool IsTemporaryName(const QByteArray& name);
 
+// A running copy holds a shared lock on every folder it writes temporary names into (flock
+// on an open descriptor, so it goes with the process however it ends). Returns the locked
+// descriptor, or an invalid one where the file system has no locks.
+UniqueFd LockFolderForWriting(int dirFd);
+// The same on a folder already open for reading (the lock goes when fd is closed).
+void LockOpenFolderForWriting(int fd);
+// Removes temporary names left in the folder by copies that were killed or crashed: only
+// when no running copy holds the folder (an exclusive lock can be had at once), and only
+// entries of exactly our temporary form that are files, links or nodes owned by this user.
+// Never touches anything else. Lists the folder: worker threads. Returns how many went.
+int RemoveStaleTemporaries(int dirFd);
+
 // Gives an open file or folder the permissions and dates of st, and its owner when running
-// as root. Failures are ignored: a file system that cannot keep them (FAT, some network
-// shares) still gets the data, as cp -p does.
+// as root; owner and permissions only where they differ already. Failures are ignored: a file
+// system that cannot keep them (FAT, some network shares) still gets the data, as cp -p does.
 void CopyAttributes(int fd, const struct stat& st);
 // The same for an entry by name, never following a link (links keep owner and dates only).
 void CopyAttributesAt(int dirFd, const QByteArray& name, const struct stat& st);

@@ -15,6 +15,10 @@ QString tr(const char* text) {
     return QCoreApplication::translate("FileOperation", text);
 }
 
+// Threads that copy small files beside the job's own: a few keep the file system busy; more
+// mostly contend for its journal, and a desktop has other work to do.
+constexpr int kSideThreads = 3;
+
 ConflictSide sideOf(const QByteArray& path, const struct stat& st) {
     ConflictSide side;
     side.path = path;
@@ -163,6 +167,13 @@ Outcome TreeTransfer::top(const QByteArray& rawSource, const QByteArray& rawTarg
                                         SystemText(EEXIST), false);
     }
 
+    // What a killed copy left here goes before this one writes; from then on the lock keeps
+    // every other copy's clean-up away from this one's temporary names.
+    if (!swept_.contains({targetSt.st_dev, targetSt.st_ino})) {
+        swept_.insert({targetSt.st_dev, targetSt.st_ino});
+        RemoveStaleTemporaries(target.get());
+    }
+    const UniqueFd targetLock = LockFolderForWriting(target.get());
     targets_.insert({targetSt.st_dev, targetSt.st_ino});
     const Folder from{parent.get(), parentPath, parentSt.st_dev};
     const Folder to{target.get(), targetFolder, targetSt.st_dev};
@@ -354,9 +365,19 @@ Outcome TreeTransfer::folder(const Folder& source, const QByteArray& name, const
     if (outcome != Outcome::Done)
         return giveUp(outcome);
     targets_.insert({targetSt.st_dev, targetSt.st_ino});
+    // A folder that was there may hold what a killed copy left; a new one holds nothing.
+    if (!created && !swept_.contains({targetSt.st_dev, targetSt.st_ino})) {
+        swept_.insert({targetSt.st_dev, targetSt.st_ino});
+        RemoveStaleTemporaries(to.get());
+    }
+    LockOpenFolderForWriting(to.get());
 
     const Folder childSource{from.get(), sourcePath, st.st_dev};
     const Folder childTarget{to.get(), targetPath, targetSt.st_dev};
+    const Folder* outerSource = batchSource_;
+    const Folder* outerTarget = batchTarget_;
+    batchSource_ = &childSource;
+    batchTarget_ = &childTarget;
     Outcome worst = Outcome::Done;
     for (const FolderEntryName& child : std::as_const(names)) {
         if (context_.cancelled()) {
@@ -375,18 +396,55 @@ Outcome TreeTransfer::folder(const Folder& source, const QByteArray& name, const
                 break;
             continue;
         }
+        // The side threads copy this folder's files only: a subfolder waits for them.
+        if (S_ISDIR(childSt.st_mode))
+            worst = Worse(worst, settleCopies(true));
         worst =
             Worse(worst, entry(childSource, child.name, childSt, childTarget, child.name, nullptr));
+        worst = Worse(worst, settleCopies(false));
         if (worst == Outcome::Cancelled)
             break;
         if (pending_.isDue())
             recordFinished();
     }
+    worst = Worse(worst, settleCopies(true));
+    batchSource_ = outerSource;
+    batchTarget_ = outerTarget;
     if (created)
         CopyAttributes(to.get(), st);
     context_.addItems(1);
     if (move_ && worst == Outcome::Done)
         pending_.addFolder(sourcePath, nextTag_ - 1);
+    return worst;
+}
+
+Outcome TreeTransfer::settleCopies(bool wait) {
+    if (!copies_ || copies_->isEmpty() || (!wait && !copies_->isFull()))
+        return Outcome::Done;
+    const Folder* source = batchSource_;
+    const Folder* target = batchTarget_;
+    batchSource_ = nullptr; // what comes back is redone here, on this thread
+    Outcome worst = Outcome::Done;
+    for (ParallelCopies::Task& task : copies_->run()) {
+        const qint64 size = qint64(task.st.st_size);
+        if (task.error == 0) {
+            context_.addBytes(size);
+            context_.addItems(1);
+            if (move_)
+                pending_.addFile(JoinPath(source->path, task.name), target->fd, target->device,
+                                 size, task.tag);
+            continue;
+        }
+        if (context_.cancelled()) {
+            worst = Outcome::Cancelled;
+            continue;
+        }
+        if (task.error == EOPNOTSUPP)
+            copiesRefused_ = true;
+        worst =
+            Worse(worst, leaf(*source, task.name, task.st, *target, task.targetName, Mode::New));
+    }
+    batchSource_ = source;
     return worst;
 }
 
@@ -405,6 +463,13 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
     };
     if (S_ISSOCK(st.st_mode))
         return settle(context_.refuse(sourcePath, tr("A socket cannot be copied")));
+    if (&source == batchSource_ && mode == Mode::New && !copiesRefused_ &&
+        ParallelCopies::suits(st)) {
+        if (!copies_)
+            copies_ = std::make_unique<ParallelCopies>(context_.cancelFlag(), kSideThreads);
+        copies_->add({source.fd, name, target.fd, targetName, st, nextTag_ - 1, 0});
+        return Outcome::Done; // settled in settleCopies
+    }
 
     for (;;) {
         QByteArray temporary;
@@ -432,7 +497,7 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
                     continue;
                 return settle(outcome);
             }
-            UniqueFd out = CreateTemporaryFile(target.fd, temporary, error);
+            UniqueFd out = CreateTemporaryFile(target.fd, now.st_mode, temporary, error);
             if (!out.valid()) {
                 const Outcome outcome = context_.reportError(
                     target.path, tr("Could not create a file in"), SystemText(error));
@@ -445,13 +510,16 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
                 context_.addBytes(bytes);
                 return !context_.cancelled();
             });
-            if (error == 0) {
+            if (error == 0)
                 CopyAttributes(out.get(), now);
-                error = out.close(); // some file systems report a failed write-back here
-            }
+            // A named file is closed before it takes its name: some file systems report a
+            // failed write-back only here. An unnamed one needs its descriptor to get a name.
+            if (error == 0 && !temporary.isEmpty())
+                error = out.close();
             if (error != 0) {
                 out.reset();
-                ::unlinkat(target.fd, temporary.constData(), 0);
+                if (!temporary.isEmpty())
+                    ::unlinkat(target.fd, temporary.constData(), 0);
                 context_.addBytes(-counted);
                 counted = 0;
                 if (error == ECANCELED)
@@ -462,6 +530,11 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
                     continue;
                 return settle(outcome);
             }
+            const Outcome outcome =
+                commit(target, out.get(), temporary, targetName, mode, sourcePath, st);
+            if (outcome == Outcome::Done && move_)
+                pending_.addFile(sourcePath, target.fd, target.device, size, nextTag_ - 1);
+            return settle(outcome);
         } else {
             if (S_ISLNK(st.st_mode)) {
                 QByteArray linkTarget;
@@ -481,18 +554,20 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
             CopyAttributesAt(target.fd, temporary, st);
         }
 
-        const Outcome outcome = commit(target, temporary, targetName, mode, sourcePath, st);
+        const Outcome outcome = commit(target, -1, temporary, targetName, mode, sourcePath, st);
         if (outcome == Outcome::Done && move_)
             pending_.addFile(sourcePath, target.fd, target.device, size, nextTag_ - 1);
         return settle(outcome);
     }
 }
 
-Outcome TreeTransfer::commit(const Folder& target, const QByteArray& temporary,
+Outcome TreeTransfer::commit(const Folder& target, int fd, QByteArray temporary,
                              QByteArray& targetName, Mode mode, const QByteArray& sourcePath,
                              const struct stat& st) {
+    // An unnamed file (fd open, no temporary name) vanishes with its descriptor.
     auto dropTemporary = [&](Outcome outcome) {
-        ::unlinkat(target.fd, temporary.constData(), 0);
+        if (!temporary.isEmpty())
+            ::unlinkat(target.fd, temporary.constData(), 0);
         return outcome;
     };
     for (;;) {
@@ -500,12 +575,18 @@ Outcome TreeTransfer::commit(const Folder& target, const QByteArray& temporary,
         if (mode == Mode::Replace) {
             // The old file goes only when its replacement is whole and on disk.
             if (S_ISREG(st.st_mode))
-                error = syncFile(target.fd, temporary);
+                error = fd >= 0 ? (::fsync(fd) == 0 ? 0 : errno) : syncFile(target.fd, temporary);
+            // A name cannot be linked over another: the unnamed file takes a temporary name
+            // first, then the rename replaces in one step.
+            if (error == 0 && temporary.isEmpty())
+                error = LinkUnnamedFileAsTemporary(fd, target.fd, temporary);
             if (error == 0 && ::renameat(target.fd, temporary.constData(), target.fd,
                                          targetName.constData()) != 0)
                 error = errno;
         } else {
-            error = RenameNoReplace(target.fd, temporary, target.fd, targetName);
+            error = temporary.isEmpty()
+                        ? LinkUnnamedFile(fd, target.fd, targetName)
+                        : RenameNoReplace(target.fd, temporary, target.fd, targetName);
             if (error == EEXIST) {
                 // Something took the name while the copy was written.
                 struct stat existing;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "OperationContext.h"
+#include "ParallelCopies.h"
 #include "PendingRemovals.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QSet>
+#include <memory>
 #include <sys/stat.h>
 
 // Copies or moves trees of files, never losing one:
@@ -63,12 +65,17 @@ private:
                    bool& retryPlacement, bool& madeFolder);
     Outcome leaf(const Folder& source, const QByteArray& name, const struct stat& st,
                  const Folder& target, QByteArray& targetName, Mode mode);
-    Outcome commit(const Folder& target, const QByteArray& temporary, QByteArray& targetName,
+    // Gives a finished copy its name: the unnamed file open as fd, or the entry named
+    // temporary (fd -1 when closed).
+    Outcome commit(const Folder& target, int fd, QByteArray temporary, QByteArray& targetName,
                    Mode mode, const QByteArray& sourcePath, const struct stat& st);
     Placement place(const Folder& target, QByteArray& targetName, const QByteArray& sourcePath,
                     const struct stat& st);
     Placement conflict(const Folder& target, QByteArray& targetName, const QByteArray& sourcePath,
                        const struct stat& st, const struct stat& existing);
+    // Runs the gathered batch of small files (a part-full one only with wait) and redoes the
+    // ordinary way what came back undone.
+    Outcome settleCopies(bool wait);
     ScanTotals totalsOf(const QByteArray& path, const struct stat& st) const;
     void recordFinished();
 
@@ -78,6 +85,12 @@ private:
     PendingRemovals pending_;
     QList<TopLevel> awaiting_;          // items whose sources are not all removed yet
     QSet<QPair<dev_t, ino_t>> targets_; // folders written into: never read them as sources
+    QSet<QPair<dev_t, ino_t>> swept_;   // target folders cleared of stale temporary names
     QSet<int> failedTags_;              // items some of whose sources could not be removed
     int nextTag_ = 0;
+    // The folder whose small files go to the side threads while its entries are copied.
+    const Folder* batchSource_ = nullptr;
+    const Folder* batchTarget_ = nullptr;
+    std::unique_ptr<ParallelCopies> copies_; // made at the first small file
+    bool copiesRefused_ = false;             // the target cannot take unnamed files
 };

@@ -196,8 +196,10 @@ ParseResult Parse(const QByteArray& bytes) {
         return result;
     }
     QStringList lines = text.split(QLatin1Char('\n'));
+    // Every carriage return at a line's end goes: one left behind would be written back
+    // before a line feed and then read as the line end, changing the value.
     for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
+        while (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
     try {
         result.document = Parser(lines).run();

@@ -1,6 +1,7 @@
 #include "CaptionTexts.h"
 
 #include <QFontMetrics>
+#include <QStringList>
 
 namespace {
 
@@ -24,10 +25,11 @@ CaptionFonts::CaptionFonts(const QFont& base)
 }
 
 QString ComposeCaptionTitle(const CaptionTexts& texts) {
-    QString title;
-    for (const CaptionRun& run : CaptionRuns(texts))
-        title += run.text;
-    return title;
+    QStringList shownParts;
+    for (CaptionPart part : kOrder)
+        if (shown(texts[part]))
+            shownParts.append(texts[part].text);
+    return shownParts.join(u' ');
 }
 
 QList<CaptionRun> CaptionRuns(const CaptionTexts& texts) {
@@ -35,7 +37,8 @@ QList<CaptionRun> CaptionRuns(const CaptionTexts& texts) {
     for (CaptionPart part : kOrder) {
         if (!shown(texts[part]))
             continue;
-        if (!runs.isEmpty())
+        // The company text brings its own trailing blank; a second one would only widen the gap.
+        if (!runs.isEmpty() && !runs.last().text.back().isSpace())
             runs.last().text += u' ';
         runs.append({part, texts[part].text});
     }

@@ -42,8 +42,9 @@ struct CaptionFonts {
 // The title: the visible non-empty parts in order, joined by one blank.
 QString ComposeCaptionTitle(const CaptionTexts& texts);
 
-// What the title reads, run by run: each visible non-empty part, the joining blank kept at the
-// end of the run before it, so the runs put together are exactly the title.
+// What the bar reads, run by run: each visible non-empty part, with a blank at the end of the
+// run before it unless that run ends in one already; so the runs put together are the title
+// with no doubled blank.
 QList<CaptionRun> CaptionRuns(const CaptionTexts& texts);
 
 // The runs that fit in width pixels: all of them when they fit; else without the company text;

@@ -36,10 +36,12 @@ constexpr qsizetype Chunk = 256 * 1024; // the reader's chunk size
 //   sub/
 //     deep.txt     "nothing here"
 //     loop -> ..   a loop, never to be followed
+//     far -> <outside>/  a link out of the tree, holding far.txt "hello": not followed either
 //     inner/
 //       big.txt    "needle" across the first two read chunks
 //       \xff.txt   "hello" (a name that is not UTF-8)
-void makeTree(const ScratchTree& tree) {
+void makeTree(const ScratchTree& tree, const ScratchTree& outside) {
+    outside.file("far.txt", "hello");
     tree.file("Notes.TXT", "hello world");
     tree.file("readme.md", "say HELLO");
     tree.file("pic.jpg", QByteArray("\xff\xd8\xff\xe0\0\x10JFIF", 10));
@@ -47,6 +49,7 @@ void makeTree(const ScratchTree& tree) {
     tree.folder("sub");
     tree.file("sub/deep.txt", "nothing here");
     tree.link("sub/loop", "..");
+    tree.link("sub/far", outside.root());
     tree.folder("sub/inner");
     tree.file("sub/inner/big.txt", QByteArray(Chunk - 3, 'x') + "needle" + QByteArray(10, 'x'));
     tree.file("sub/inner/\xff.txt", "hello");
@@ -149,6 +152,7 @@ private slots:
                                                "readme.md",
                                                "sub",
                                                "sub/deep.txt",
+                                               "sub/far",
                                                "sub/inner",
                                                "sub/inner/big.txt",
                                                "sub/inner/\xff.txt",
@@ -169,12 +173,12 @@ private slots:
     void findsWhatTheCriteriaSay() {
         QFETCH(FindCriteria, criteria);
         QFETCH(QList<QByteArray>, found);
-        ScratchTree tree;
-        makeTree(tree);
+        ScratchTree tree, outside;
+        makeTree(tree, outside);
         SearchProgress progress;
         QCOMPARE(search(tree, criteria, &progress), found);
         QCOMPARE(progress.found, qint64(found.size()));
-        // root, sub and inner; the loop would add more, or never end.
+        // root, sub and inner; following a link would add more, or never end.
         QCOMPARE(progress.foldersSearched, criteria.subfolders ? qint64(3) : qint64(1));
     }
 
@@ -203,8 +207,8 @@ private slots:
 
     // A stop is seen before the next entry: nothing more is visited.
     void walkStopsAtTheNextEntry() {
-        ScratchTree tree;
-        makeTree(tree);
+        ScratchTree tree, outside;
+        makeTree(tree, outside);
         std::atomic<bool> stop{false};
         int visited = 0;
         WalkStats stats;
@@ -220,8 +224,8 @@ private slots:
     }
 
     void windowShowsResultsAndStatus() {
-        ScratchTree tree;
-        makeTree(tree);
+        ScratchTree tree, outside;
+        makeTree(tree, outside);
         QWidget owner;
         QList<QByteArray> shown;
         FindDialog* dialog = openWindow(&owner, tree.root(), &shown);
@@ -260,8 +264,8 @@ private slots:
     // Stopping right after the start: whatever the worker found by then, none of it
     // reaches the window, and the status says the search was stopped.
     void stopLetsNoLateResultIn() {
-        ScratchTree tree;
-        makeTree(tree);
+        ScratchTree tree, outside;
+        makeTree(tree, outside);
         QWidget owner;
         QList<QByteArray> shown;
         FindDialog* dialog = openWindow(&owner, tree.root(), &shown);
@@ -281,8 +285,8 @@ private slots:
     }
 
     void doubleClickOpensFilesAndShowsFolders() {
-        ScratchTree tree;
-        makeTree(tree);
+        ScratchTree tree, outside;
+        makeTree(tree, outside);
         RecordingOpener opener;
         FileOpener::setCurrent(&opener);
         QWidget owner;

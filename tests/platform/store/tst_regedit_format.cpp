@@ -76,6 +76,9 @@ private slots:
             << head + "\"odd\"=raw\\\n\"x\"=\"1\"\n";
         QTest::newRow("trailing backslash at the end of the file") << head + "\"odd\"=raw\\\r\n\r\n"
                                                                    << head + "\"odd\"=raw\\\n";
+        QTest::newRow("stray carriage returns at a continuation's end")
+            << head + "\"bin\"=hex:01,\\\r\n  03\r\r\n"
+            << head + "\"bin\"=hex:01,\\\n  03\n";
         QTest::newRow("comment after a quoted value") << head + "\"x\"=\"1\" ; one\n"
                                                       << head + "\"x\"=\"1\"\n";
         QTest::newRow("short and upper-case dword") << head + "\"n\"=DWORD:1F\n"

@@ -84,14 +84,20 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("companyVisible");
         QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("drawn"); // the company text's own blank is the gap after it
         QTest::newRow("image window") << kCompany << kAppName << kCaption << true
-                                      << "KORVANE  Dyrafold Orbelline 99 v1.3 *Resizable Window*";
+                                      << "KORVANE  Dyrafold Orbelline 99 v1.3 *Resizable Window*"
+                                      << "KORVANE Dyrafold Orbelline 99 v1.3 *Resizable Window*";
         QTest::newRow("main window: no application name")
-            << kCompany << QString() << kAppName << true << "KORVANE  Dyrafold Orbelline 99 v1.3";
+            << kCompany << QString() << kAppName << true << "KORVANE  Dyrafold Orbelline 99 v1.3"
+            << "KORVANE Dyrafold Orbelline 99 v1.3";
         QTest::newRow("company hidden") << kCompany << kAppName << kCaption << false
+                                        << "Dyrafold Orbelline 99 v1.3 *Resizable Window*"
                                         << "Dyrafold Orbelline 99 v1.3 *Resizable Window*";
-        QTest::newRow("company only") << kCompany << QString() << QString() << true << kCompany;
-        QTest::newRow("nothing") << QString() << QString() << QString() << true << QString();
+        QTest::newRow("company only")
+            << kCompany << QString() << QString() << true << kCompany << kCompany;
+        QTest::newRow("nothing") << QString() << QString() << QString() << true << QString()
+                                 << QString();
     }
     void titleIsTheShownPartsJoined() {
         QFETCH(QString, company);
@@ -99,10 +105,11 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(bool, companyVisible);
         QFETCH(QString, title);
+        QFETCH(QString, drawn);
         CaptionTexts t = texts(company, appName, caption);
         t[CaptionPart::Company].visible = companyVisible;
         QCOMPARE(ComposeCaptionTitle(t), title);
-        QCOMPARE(joined(CaptionRuns(t)), title);
+        QCOMPARE(joined(CaptionRuns(t)), drawn);
 
         Window window;
         window.caption->setPartVisible(CaptionPart::Company, companyVisible);

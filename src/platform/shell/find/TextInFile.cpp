@@ -32,12 +32,14 @@ bool searchOpenFile(int fd, const QByteArray& text, bool matchCase, const std::a
     // Each chunk is searched after the tail of the one before, so a hit across the
     // boundary is found too.
     const qsizetype keep = needle.size() - 1;
-    QByteArray buffer(keep + ChunkSize, Qt::Uninitialized);
+    // Small files get a small buffer: a chunk-sized one per file would cost an mmap each.
+    const qsizetype chunk = qBound<qsizetype>(4096, qsizetype(st.st_size) + 1, ChunkSize);
+    QByteArray buffer(keep + chunk, Qt::Uninitialized);
     qsizetype held = 0;
     for (;;) {
         if (stop.load(std::memory_order_relaxed))
             return false;
-        const ssize_t n = ::read(fd, buffer.data() + held, size_t(ChunkSize));
+        const ssize_t n = ::read(fd, buffer.data() + held, size_t(chunk));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
