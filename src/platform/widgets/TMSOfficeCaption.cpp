@@ -29,7 +29,8 @@ bool framedMaximized(const QWidget* window) {
 TMSOfficeCaption::TMSOfficeCaption(QWidget* window)
     : QWidget(window)
     , window_(window)
-    , fonts_(QFontDatabase::systemFont(QFontDatabase::TitleFont)) {
+    // Every property given, and at this widget's resolution: what is measured is what is drawn.
+    , fonts_(QFont(QFontDatabase::systemFont(QFontDatabase::TitleFont).resolve(font()), this)) {
     setObjectName(QStringLiteral("MSOfficeCaption"));
     window_->setWindowFlags(window_->windowFlags() | Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -283,7 +284,7 @@ void TMSOfficeCaption::paintEvent(QPaintEvent*) {
     for (const CaptionRun& run : runs) {
         painter.setFont(fonts_[run.part]);
         painter.drawText(QPoint(x, baseline), run.text);
-        x += QFontMetrics(fonts_[run.part]).horizontalAdvance(run.text);
+        x += painter.fontMetrics().horizontalAdvance(run.text);
     }
 }
 

@@ -46,8 +46,9 @@ public:
     void setPartVisible(CaptionPart part, bool visible);
     const CaptionTexts& texts() const { return texts_; }
 
-    // What the bar draws in its present width, run by run.
+    // What the bar draws in its present width, run by run, and in which fonts.
     QList<CaptionRun> drawnRuns() const;
+    const CaptionFonts& fonts() const { return fonts_; }
     // The window's top: the top frame and the bar, in the window's coordinates.
     QRect captionArea() const;
 

@@ -190,8 +190,7 @@ private slots:
         QVERIFY(joined(runs).endsWith(u'\u2026'));
         // The buttons are never drawn over.
         auto* minimize = window.caption->findChild<QToolButton*>("CaptionMinimize");
-        const CaptionFonts fonts(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-        QVERIFY(21 + CaptionRunsWidth(window.caption->drawnRuns(), fonts) <=
+        QVERIFY(21 + CaptionRunsWidth(window.caption->drawnRuns(), window.caption->fonts()) <=
                 minimize->geometry().left());
     }
 
