@@ -8,3 +8,4 @@ endfunction()
 dyrafold_add_fault_test(tst_picture_limits platform/imaging/tst_picture_limits.cpp
   platform/imaging/PcxWriter.cpp)
 dyrafold_add_fault_test(tst_store_faults platform/store/tst_store_faults.cpp)
+dyrafold_add_fault_test(tst_rename_races platform/shell/tst_rename_races.cpp)

@@ -45,6 +45,11 @@ int RunInChild(const std::function<int()>& body);
 // not change its user.
 int RunAsNobody(const std::function<int()>& body);
 
+// Makes each listed system call (a SYS_ number) fail with its errno in this process from now
+// on, through a seccomp filter that cannot be lifted: call it in a RunInChild body only.
+// Stands in for file systems that refuse a call (RENAME_NOREPLACE, hard links).
+bool FailSystemCalls(const QList<QPair<long, int>>& callsAndErrors);
+
 // Raw bytes to and from a path that need not be UTF-8.
 bool WriteRaw(const QByteArray& path, const QByteArray& content);
 QByteArray ReadRaw(const QByteArray& path);
