@@ -44,6 +44,7 @@ bool nearEdge(const QPoint& pos, const QSize& size) {
 ItemViewDragDrop::ItemViewDragDrop(QAbstractItemView* view, PathsAt pathsAt, SpotAt spotAt)
     : QObject(view)
     , view_(view)
+    , viewport_(view->viewport())
     , pathsAt_(std::move(pathsAt))
     , spotAt_(std::move(spotAt))
     , highlight_(new DropHighlight(view->viewport())) {
@@ -65,7 +66,9 @@ ItemViewDragDrop::ItemViewDragDrop(QAbstractItemView* view, PathsAt pathsAt, Spo
 }
 
 bool ItemViewDragDrop::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != view_->viewport())
+    // Compared by the pointer kept: while the view is destroyed its viewport still has
+    // events, and the view must not be called then.
+    if (watched != viewport_)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:

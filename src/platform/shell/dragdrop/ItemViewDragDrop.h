@@ -69,6 +69,7 @@ private:
     void autoScroll();
 
     QAbstractItemView* view_;
+    QWidget* viewport_;
     PathsAt pathsAt_;
     SpotAt spotAt_;
     DropHighlight* highlight_;
