@@ -40,7 +40,8 @@ timed() {
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 ours_names() { "$bench" names "$data" '*.h;*.txt'; }
-find_names() { find "$data" -mindepth 1 \( -iname '*.h' -o -iname '*.txt' \) | wc -l; }
+# Each result shows its size and date, so find prints them too (a stat per match).
+find_names() { find "$data" -mindepth 1 \( -iname '*.h' -o -iname '*.txt' \) -printf '%s %T@\n' | wc -l; }
 ours_text() { "$bench" text "$data" needle; }
 grep_text() { grep -rlF needle "$data" | wc -l; }
 ours_count() { "$bench" count "$data" | cut -d' ' -f3; }
@@ -73,7 +74,7 @@ compare() { # label ours theirs tool
         'BEGIN { printf "%s: ours %.3f s, %s %.3f s, ratio %.2f", l, o, tool, t, o / t }')")
 }
 
-compare "names" ours_names find_names "find -iname"
+compare "names" ours_names find_names "find -iname -printf"
 compare "text" ours_text grep_text "grep -rlF"
 compare "count" ours_count find_count "find -printf %s"
 
