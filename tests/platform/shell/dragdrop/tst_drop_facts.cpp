@@ -129,7 +129,8 @@ void TestDropFacts::dragDataCarriesUrlsAndPlainPaths() {
 }
 
 void TestDropFacts::targetChainSeesThroughAliases() {
-    // root/a/b, with root/alias -> a and (as root) root/bound a bind mount of root/a.
+    // root/a/b, with root/alias -> a, root/deep -> a/b and (as root) root/bound a bind mount
+    // of root/a.
     ScratchDir scratch;
     const QByteArray root = scratch.path();
     QVERIFY(::mkdir(root + "/a", 0755) == 0 && ::mkdir(root + "/a/b", 0755) == 0);
@@ -145,6 +146,13 @@ void TestDropFacts::targetChainSeesThroughAliases() {
 
     const QList<DropSource> folderA = DescribeDropSources({root + "/a"});
     QCOMPARE(DecideDrop(folderA, target, Qt::ControlModifier, Qt::CopyAction).refusal,
+             DropRefusal::IntoOwnSubfolder);
+    // A link straight to a folder deep down: its path names none of the folders between.
+    QVERIFY(::symlink("a/b", root + "/deep") == 0);
+    const DropTarget deep = DescribeDropTarget(root + "/deep");
+    QVERIFY(deep.chain.size() >= 2);
+    QCOMPARE(deep.chain[1], identity(root + "/a"));
+    QCOMPARE(DecideDrop(folderA, deep, Qt::ControlModifier, Qt::CopyAction).refusal,
              DropRefusal::IntoOwnSubfolder);
     QCOMPARE(DecideDrop(folderA, DescribeDropTarget(root + "/alias"), Qt::NoModifier,
                         Qt::CopyAction | Qt::MoveAction)
