@@ -8,6 +8,7 @@
 #include "platform/widgets/TWinRoller.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -97,6 +98,24 @@ private slots:
         QCOMPARE(w.mask(), QRegion(w.caption->captionArea()));
         w.roller->rollDown();
         QVERIFY(w.mask().isEmpty());
+    }
+
+    // Keyboard users reach it through the window menu (Alt+Space), before its Close.
+    void windowMenuRollsUpAndDown() {
+        Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QList<QAction*> actions = w.caption->windowMenu()->actions();
+        auto roll = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
+            return action->text() == QStringLiteral("Roll &Up");
+        });
+        QVERIFY(roll != actions.end());
+        QCOMPARE(actions.last()->text(), QStringLiteral("&Close"));
+        (*roll)->trigger();
+        QVERIFY(w.roller->isRolledUp());
+        QCOMPARE((*roll)->text(), QStringLiteral("Roll &Down"));
+        (*roll)->trigger();
+        QVERIFY(!w.roller->isRolledUp());
     }
 
     void disabledRollerRollsDownAndHides() {
