@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -82,8 +83,24 @@ FindDialog::FindDialog(const QByteArray& folder, std::function<void(const QByteA
     view_->setModel(sorted_);
     view_->setSortingEnabled(true);
     view_->sortByColumn(-1, Qt::AscendingOrder); // in the order found until a header is clicked
-    view_->header()->resizeSection(FindResultsModel::Name, 220);
-    view_->header()->resizeSection(FindResultsModel::Folder, 260);
+    // Fixed widths from sample texts: fitting columns to their contents would measure
+    // every row at each batch.
+    const QFontMetrics metrics = view_->fontMetrics();
+    const QLocale locale;
+    const int padding = metrics.averageCharWidth() * 3;
+    view_->header()->resizeSection(FindResultsModel::Name, metrics.averageCharWidth() * 28);
+    view_->header()->resizeSection(FindResultsModel::Folder, metrics.averageCharWidth() * 36);
+    const auto sizeWidth = [&](qint64 bytes) {
+        return metrics.horizontalAdvance(
+            locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat));
+    };
+    view_->header()->resizeSection(FindResultsModel::Size,
+                                   qMax(sizeWidth(1023), sizeWidth(999999999)) + padding);
+    view_->header()->resizeSection(
+        FindResultsModel::Modified,
+        metrics.horizontalAdvance(
+            locale.toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat)) +
+            padding);
     view_->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* openAction = new QAction(tr("&Open"), view_);
     auto* folderAction = new QAction(tr("Open Containing &Folder"), view_);
@@ -97,7 +114,7 @@ FindDialog::FindDialog(const QByteArray& folder, std::function<void(const QByteA
     layout->addLayout(top);
     layout->addWidget(view_, 1);
     layout->addWidget(status_);
-    resize(720, 480);
+    resize(760, 480);
 
     searcher_ = new FileSearcher(this);
     connect(searcher_, &FileSearcher::found, this,

@@ -116,7 +116,9 @@ ItemDetails ReadItemDetails(const QByteArray& path) {
         details.typeName = TypeNameOf(path, shown.stx_mode);
     if (!details.isBrokenLink && !S_ISDIR(shown.stx_mode))
         details.size = qint64(shown.stx_size);
-    if (shown.stx_mask & STATX_BTIME)
+    // Some file systems set the flag yet give no time at all.
+    if ((shown.stx_mask & STATX_BTIME) &&
+        (shown.stx_btime.tv_sec != 0 || shown.stx_btime.tv_nsec != 0))
         details.created = fromStatx(shown.stx_btime);
     details.modified = fromStatx(shown.stx_mtime);
     details.accessed = fromStatx(shown.stx_atime);

@@ -21,7 +21,10 @@ constexpr quint32 PermissionBits[9] = {S_IRUSR, S_IWUSR, S_IXUSR, S_IRGRP, S_IWG
 QString formatDate(const QDateTime& when) {
     if (!when.isValid())
         return PropertiesDialog::tr("Unknown");
-    return QLocale().toString(when, QLocale::LongFormat);
+    // The long date reads well; the long time would add the zone's full name.
+    const QLocale locale;
+    return locale.toString(when.date(), QLocale::LongFormat) + QLatin1Char(' ') +
+           locale.toString(when.time(), QLocale::ShortFormat);
 }
 
 QString countText(qint64 files, qint64 folders) {
@@ -69,7 +72,12 @@ QLabel* PropertiesDialog::addField(QFormLayout* form, const QString& label, cons
     field->setObjectName(name);
     field->setTextFormat(Qt::PlainText);
     field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    field->setWordWrap(true);
+    // Names and paths can be long: they wrap. The other fields are short and must not, as
+    // a wrapped label in a form is cut to one line.
+    const bool mayBeLong = name == u"name" || name == u"location" || name == u"linkTarget";
+    field->setWordWrap(mayBeLong);
+    if (mayBeLong)
+        field->setMinimumWidth(field->fontMetrics().averageCharWidth() * 40);
     form->addRow(label, field);
     return field;
 }
@@ -225,16 +233,19 @@ void PropertiesDialog::startCount(const QList<QByteArray>& paths) {
 void PropertiesDialog::showTotals(const TreeTotals& totals, bool final) {
     // A folder item counts itself; its contents are what it holds.
     const qint64 ownFolders = paths_.size() == 1 && details_.isFolder ? 1 : 0;
-    QString size = FormatTotalSize(totals.bytes);
+    QString sizeText = FormatTotalSize(totals.bytes);
     QString contents = countText(totals.files, qMax<qint64>(0, totals.folders - ownFolders));
     if (!final) {
-        size += tr(" (counting…)");
+        sizeText += tr(" (counting…)");
     } else if (totals.unreadable > 0) {
         contents +=
             totals.unreadable == 1
                 ? tr("; 1 folder could not be read")
                 : tr("; %1 folders could not be read").arg(QLocale().toString(totals.unreadable));
     }
-    size_->setText(size);
+    size_->setText(sizeText);
     contents_->setText(contents);
+    // Totals grow as they are counted: grow with them, never shrink under the user.
+    if (isVisible())
+        resize(size().expandedTo(sizeHint()));
 }
