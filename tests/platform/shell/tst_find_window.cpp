@@ -14,6 +14,7 @@
 #include "platform/shell/find/FindWindow.h"
 #include "platform/shell/find/TextInFile.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -230,6 +231,8 @@ private slots:
         QList<QByteArray> shown;
         FindDialog* dialog = openWindow(&owner, tree.root(), &shown);
         QVERIFY(dialog && dialog->isVisible());
+        QAbstractItemModelTester tester(dialog->results(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         dialog->findChild<QLineEdit*>("names")->setText("*.txt;*.md");
         dialog->findChild<QLineEdit*>("text")->setText("hello");
         runSearch(dialog);
