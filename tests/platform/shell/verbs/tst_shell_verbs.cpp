@@ -579,6 +579,18 @@ private slots:
         QVERIFY(menu->defaultAction() && menu->defaultAction()->objectName() == "open");
         menu->findChild<QAction*>(QStringLiteral("properties"))->trigger();
         QTRY_VERIFY(window.findChild<QDialog*>() && window.findChild<QDialog*>()->isVisible());
+        window.findChild<QDialog*>()->close();
+
+        // Del asks about the selected folder itself, then trashes it; the tree moves up.
+        MessageBoxCatcher boxes;
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QCOMPARE(boxes.seen().size(), 1);
+        QCOMPARE(boxes.seen().first().text,
+                 QStringLiteral("Move the folder \"node\" and everything in it to the Trash?"));
+        QTRY_VERIFY_WITH_TIMEOUT(!exists(dir / "node"), 10000);
+        QVERIFY(isFolder(homeTrash() + "/files/node"));
+        QTRY_COMPARE_WITH_TIMEOUT(tree->FolderPath(), QString::fromUtf8(dir.path()), 10000);
     }
 
     // A right click shows the selection's verbs; on empty space, with nothing selected, the
