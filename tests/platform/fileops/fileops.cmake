@@ -15,3 +15,10 @@ dyrafold_add_test(tst_fileops_dialogs platform/fileops/tst_fileops_dialogs.cpp)
 target_link_libraries(tst_fileops_dialogs PRIVATE dyrafold_fileops_test_support)
 
 dyrafold_add_test(tst_fileops_names platform/fileops/tst_fileops_names.cpp)
+
+# Fault injection: full disks, kills, cancels, races, loops, unreadable entries, odd names.
+add_executable(fileops_fault_child platform/fileops/fileops_fault_child.cpp)
+target_link_libraries(fileops_fault_child PRIVATE dyrafold_platform)
+dyrafold_add_test(tst_fileops_faults platform/fileops/tst_fileops_faults.cpp)
+target_link_libraries(tst_fileops_faults PRIVATE dyrafold_fileops_test_support)
+add_dependencies(tst_fileops_faults fileops_fault_child)
