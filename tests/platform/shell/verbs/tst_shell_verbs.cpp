@@ -10,6 +10,7 @@
 #include "platform/application/TApplication.h"
 #include "platform/errors/Failure.h"
 #include "platform/shell/FileListModel.h"
+#include "platform/shell/FileOpener.h"
 #include "platform/shell/FolderTreeModel.h"
 #include "platform/shell/IconTheme.h"
 #include "platform/shell/TPTShellList.h"
@@ -136,6 +137,18 @@ struct Panes {
     static bool isCut(TPTShellList* list, const QByteArray& name) {
         return list->model()->index(row(list, name), 0).data(FileListModel::CutRole).toBool();
     }
+};
+
+// Records what the list asks the desktop to open, instead of starting programs.
+class RecordingOpener : public FileOpener {
+public:
+    RecordingOpener() { FileOpener::setCurrent(this); }
+    ~RecordingOpener() override { FileOpener::setCurrent(nullptr); }
+    bool open(const QByteArray& path) override {
+        opened << path;
+        return true;
+    }
+    QList<QByteArray> opened;
 };
 
 QMimeData* payload(const QList<std::pair<const char*, QByteArray>>& formats) {
@@ -580,6 +593,10 @@ private slots:
         menu->findChild<QAction*>(QStringLiteral("properties"))->trigger();
         QTRY_VERIFY(window.findChild<QDialog*>() && window.findChild<QDialog*>()->isVisible());
         window.findChild<QDialog*>()->close();
+        QTRY_VERIFY(!window.findChild<QDialog*>());
+        QCOMPARE(tree->InvokeNodeVerb(node, QStringLiteral("find")), 0);
+        QTRY_VERIFY(window.findChild<QDialog*>() && window.findChild<QDialog*>()->isVisible());
+        window.findChild<QDialog*>()->close();
 
         // Del asks about the selected folder itself, then trashes it; the tree moves up.
         MessageBoxCatcher boxes;
@@ -591,6 +608,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!exists(dir / "node"), 10000);
         QVERIFY(isFolder(homeTrash() + "/files/node"));
         QTRY_COMPARE_WITH_TIMEOUT(tree->FolderPath(), QString::fromUtf8(dir.path()), 10000);
+    }
+
+    // "open" is what Enter does: a folder is gone to, a file handed to the desktop.
+    void openGoesToFoldersAndOpensFiles() {
+        ScratchDir dir;
+        QCOMPARE(::mkdir((dir / "sub").constData(), 0755), 0);
+        writeFile(dir / "doc.txt");
+        RecordingOpener opener;
+        Panes panes;
+        QVERIFY(panes.active);
+        QVERIFY(Panes::show(panes.left, dir.path()));
+        QSignalSpy wentTo(panes.left, &TPTShellList::openFolderRequested);
+        Panes::select(panes.left, {"sub"});
+        panes.left->InvokeSelectionVerb(QStringLiteral("open"));
+        QCOMPARE(wentTo.count(), 1);
+        QCOMPARE(wentTo.first().first().value<ShellLocation>(),
+                 ShellLocation::fileSystem(dir / "sub"));
+        Panes::select(panes.left, {"doc.txt"});
+        panes.left->InvokeSelectionVerb(QStringLiteral("open"));
+        QCOMPARE(opener.opened, QList<QByteArray>{dir / "doc.txt"});
+        QCOMPARE(wentTo.count(), 1);
     }
 
     // A right click shows the selection's verbs; on empty space, with nothing selected, the
