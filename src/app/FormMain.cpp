@@ -171,10 +171,10 @@ void TFormMain::connectHandlers() {
             Guarded([this] { ButtRename2Click(); }));
     connectPaneHandlers(*pane1_);
     connectPaneHandlers(*pane2_);
-    // The list calls this before it opens a file; an exception keeps the file closed.
-    pane1_->list->onDblClickOpen = [this](bool& handled) {
     connectCommandHandlers(*pane1_);
     connectCommandHandlers(*pane2_);
+    // The list calls this before it opens a file; an exception keeps the file closed.
+    pane1_->list->onDblClickOpen = [this](bool& handled) {
         PTShellList1DblClickOpen(handled);
     };
     pane2_->list->onDblClickOpen = [this](bool& handled) {
