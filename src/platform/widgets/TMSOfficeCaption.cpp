@@ -20,7 +20,7 @@ namespace {
 constexpr int kIconSize = 16;
 constexpr QSize kButtonSize{16, 14};
 
-bool framedMaximized(const QWidget* window) {
+bool fillsScreen(const QWidget* window) {
     return window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
 }
 
@@ -123,7 +123,7 @@ QList<CaptionRun> TMSOfficeCaption::drawnRuns() const {
 }
 
 QRect TMSOfficeCaption::captionArea() const {
-    const int border = framedMaximized(window_) ? 0 : kBorder;
+    const int border = fillsScreen(window_) ? 0 : kBorder;
     return QRect(0, 0, window_->width(), border + kBarHeight);
 }
 
@@ -176,7 +176,7 @@ QRect TMSOfficeCaption::textRect() const {
 }
 
 void TMSOfficeCaption::arrangeFrame() {
-    const bool maximized = framedMaximized(window_);
+    const bool maximized = fillsScreen(window_);
     const int border = maximized ? 0 : kBorder;
     window_->setContentsMargins(border, border + kBarHeight, border, border);
     setGeometry(border, border, window_->width() - 2 * border, kBarHeight);
@@ -191,12 +191,14 @@ void TMSOfficeCaption::arrangeFrame() {
         grips_[i]->setGeometry(places[i]);
         grips_[i]->setVisible(!maximized);
         grips_[i]->setEnabled(sizing);
+        if (!sizing)
+            grips_[i]->unsetCursor(); // a grip sets its cursor again when the mouse moves over it
         grips_[i]->raise();
     }
 }
 
 void TMSOfficeCaption::updateButtons() {
-    const bool maximized = framedMaximized(window_);
+    const bool maximized = fillsScreen(window_);
     const bool minimized = window_->windowState() & Qt::WindowMinimized;
     const QString maximizeText = maximized ? tr("Restore") : tr("Maximize");
     maximizeButton_->setIcon(QIcon::fromTheme(maximized ? QStringLiteral("window-restore")
@@ -211,7 +213,7 @@ void TMSOfficeCaption::updateButtons() {
 }
 
 void TMSOfficeCaption::toggleMaximized() {
-    if (framedMaximized(window_))
+    if (fillsScreen(window_))
         window_->showNormal();
     else if (maximizable_)
         window_->showMaximized();
@@ -302,7 +304,7 @@ void TMSOfficeCaption::mousePressEvent(QMouseEvent* event) {
 }
 
 void TMSOfficeCaption::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressed_ || framedMaximized(window_))
+    if (!pressed_ || fillsScreen(window_))
         return;
     const QPoint global = event->globalPosition().toPoint();
     if (!moving_) {
