@@ -250,7 +250,7 @@ Outcome TreeTransfer::entry(const Folder& source, const QByteArray& name, const 
     if (context_.cancelled())
         return Outcome::Cancelled;
     context_.setCurrent(sourcePath);
-    Placement placement = place(target, targetName, sourcePath, st);
+    Placement placement = target.fresh ? Placement{} : place(target, targetName, sourcePath, st);
     for (;;) {
         if (placement.outcome != Outcome::Done) {
             context_.addDone(totalsOf(sourcePath, st));
@@ -373,7 +373,7 @@ Outcome TreeTransfer::folder(const Folder& source, const QByteArray& name, const
     LockOpenFolderForWriting(to.get());
 
     const Folder childSource{from.get(), sourcePath, st.st_dev};
-    const Folder childTarget{to.get(), targetPath, targetSt.st_dev};
+    const Folder childTarget{to.get(), targetPath, targetSt.st_dev, created};
     const Folder* outerSource = batchSource_;
     const Folder* outerTarget = batchTarget_;
     batchSource_ = &childSource;

@@ -48,6 +48,9 @@ private:
         int fd = -1;
         QByteArray path;
         dev_t device = 0;
+        // Made by this job: nothing to look for in it first. A name another program takes
+        // meanwhile still shows, as the no-replace rename or link that would take it fails.
+        bool fresh = false;
     };
     struct TopLevel {
         QByteArray source;
