@@ -9,3 +9,4 @@ dyrafold_add_fault_test(tst_picture_limits platform/imaging/tst_picture_limits.c
   platform/imaging/PcxWriter.cpp)
 dyrafold_add_fault_test(tst_store_faults platform/store/tst_store_faults.cpp)
 dyrafold_add_fault_test(tst_rename_races platform/shell/tst_rename_races.cpp)
+dyrafold_add_fault_test(tst_listing_faults platform/shell/tst_listing_faults.cpp)

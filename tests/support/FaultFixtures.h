@@ -45,6 +45,12 @@ int RunInChild(const std::function<int()>& body);
 // not change its user.
 int RunAsNobody(const std::function<int()>& body);
 
+// Drops from the calling thread the capabilities that let root ignore file modes
+// (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER), so that a mode 000 folder cannot be
+// read; threads made afterwards inherit that. True when modes now hold (always for a user
+// other than root).
+bool HonourFileModes();
+
 // Makes each listed system call (a SYS_ number) fail with its errno in this process from now
 // on, through a seccomp filter that cannot be lifted: call it in a RunInChild body only.
 // Stands in for file systems that refuse a call (RENAME_NOREPLACE, hard links).
