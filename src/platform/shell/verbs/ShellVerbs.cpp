@@ -70,8 +70,8 @@ VerbResult runRename(const VerbSubject&, const VerbHost& host) {
 
 } // namespace
 
-const QList<VerbSpec>& ShellVerbTable() {
-    static const QList<VerbSpec> table = {
+const QList<VerbEntry>& ShellVerbTable() {
+    static const QList<VerbEntry> table = {
         {"open", QT_TRANSLATE_NOOP("ShellVerbs", "&Open"), {}, offersOpen, runOpen},
         {"restore", QT_TRANSLATE_NOOP("ShellVerbs", "&Restore"), {}, offersRestore, RunRestore},
         {"cut", QT_TRANSLATE_NOOP("ShellVerbs", "Cu&t"), QKeySequence(QKeySequence::Cut),
@@ -96,21 +96,21 @@ const QList<VerbSpec>& ShellVerbTable() {
     return table;
 }
 
-const VerbSpec* FindShellVerb(const QString& verb) {
-    for (const VerbSpec& spec : ShellVerbTable())
-        if (verb.compare(QLatin1String(spec.verb), Qt::CaseInsensitive) == 0)
-            return &spec;
+const VerbEntry* FindShellVerb(const QString& verb) {
+    for (const VerbEntry& entry : ShellVerbTable())
+        if (verb.compare(QLatin1String(entry.verb), Qt::CaseInsensitive) == 0)
+            return &entry;
     return nullptr;
 }
 
 bool IsVerbOffered(const QString& verb, const VerbSubject& subject) {
-    const VerbSpec* spec = FindShellVerb(verb);
-    return spec && spec->offered(subject);
+    const VerbEntry* entry = FindShellVerb(verb);
+    return entry && entry->offered(subject);
 }
 
 VerbResult RunShellVerb(const QString& verb, const VerbSubject& subject, const VerbHost& host) {
-    const VerbSpec* spec = FindShellVerb(verb);
-    if (!spec || !spec->offered(subject))
+    const VerbEntry* entry = FindShellVerb(verb);
+    if (!entry || !entry->offered(subject))
         return {VerbResult::Outcome::NotOffered, {}};
-    return spec->run(subject, host);
+    return entry->run(subject, host);
 }

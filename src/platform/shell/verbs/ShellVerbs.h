@@ -36,7 +36,7 @@ struct VerbResult {
     QString message; // Refused: the system's text
 };
 
-struct VerbSpec {
+struct VerbEntry {
     const char* verb;     // as invoked, lower case
     const char* menuText; // with its mnemonic
     QKeySequence keys;    // shown in menus
@@ -45,9 +45,9 @@ struct VerbSpec {
 };
 
 // Every verb, in menu order. The table the menus and keys are made from.
-const QList<VerbSpec>& ShellVerbTable();
+const QList<VerbEntry>& ShellVerbTable();
 // The verb named verb (any case), or null.
-const VerbSpec* FindShellVerb(const QString& verb);
+const VerbEntry* FindShellVerb(const QString& verb);
 
 // Whether subject offers verb: what its context menu would show.
 bool IsVerbOffered(const QString& verb, const VerbSubject& subject);

@@ -22,17 +22,17 @@ int AddVerbActions(QMenu* menu, const QStringList& verbs, const VerbSubject& sub
             separate = added > 0;
             continue;
         }
-        const VerbSpec* spec = FindShellVerb(verb);
-        if (!spec || !spec->offered(subject))
+        const VerbEntry* entry = FindShellVerb(verb);
+        if (!entry || !entry->offered(subject))
             continue;
         if (separate)
             menu->addSeparator();
         separate = false;
         QAction* action =
-            menu->addAction(QCoreApplication::translate("ShellVerbs", spec->menuText));
+            menu->addAction(QCoreApplication::translate("ShellVerbs", entry->menuText));
         action->setObjectName(verb);
         // Shown only: the keys themselves are the widgets' own.
-        action->setShortcut(spec->keys);
+        action->setShortcut(entry->keys);
         action->setShortcutContext(Qt::WidgetShortcut);
         if (verb == QLatin1String("open"))
             menu->setDefaultAction(action);
