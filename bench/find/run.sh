@@ -18,8 +18,7 @@ folders=${FOLDERS:-400}
 files=${FILES:-100}
 
 echo "building find_bench in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PROJECT_INCLUDE="$here/find_bench.cmake" >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" find_bench >/dev/null
 bench="$build/bin/find_bench"
 
