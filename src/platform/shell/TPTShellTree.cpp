@@ -51,6 +51,9 @@ TPTShellTree::TPTShellTree(QWidget* parent)
     , navigation_(new TreeNavigation(model_, this))
     , watcher_(new FolderWatcher(this))
     , followTimer_(new QTimer(this)) {
+    // Before setModel: the selection model, connected there, would otherwise move the
+    // selection to a sibling of a folder that goes before the tree picks its ancestor.
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TPTShellTree::rowsGoing);
     setModel(model_);
     setHeaderHidden(true);
     setRootIsDecorated(false); // Desktop, the one top node, has no expand button of its own
@@ -74,7 +77,6 @@ TPTShellTree::TPTShellTree(QWidget* parent)
     connect(model_, &FolderTreeModel::readFoldersChanged, this,
             [this] { watcher_->setFolders(model_->readFolders()); });
     connect(watcher_, &FolderWatcher::foldersChanged, model_, &FolderTreeModel::refreshFolders);
-    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TPTShellTree::rowsGoing);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
         if (vanished_) {
             vanished_ = false;

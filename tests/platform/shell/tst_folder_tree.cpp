@@ -389,7 +389,12 @@ void TestFolderTree::selectedFolderRemovedOnDiskSelectsItsAncestor() {
     QVERIFY(::rmdir(path("a/b/c").constData()) == 0);
     QVERIFY(::rmdir(path("a/b").constData()) == 0);
     QTRY_COMPARE_WITH_TIMEOUT(tree.view.FolderPath(), QFile::decodeName(path("a")), 10000);
-    QCOMPARE(tree.events, (QStringList{"change", "show " + QFile::decodeName(path("a"))}));
+    // The watcher may see the two removals apart, passing through a/b on the way; never
+    // through a sibling such as a/old.
+    const QStringList last{"change", "show " + QFile::decodeName(path("a"))};
+    const QStringList viaB{"change", "show " + QFile::decodeName(path("a/b")), "change",
+                           "show " + QFile::decodeName(path("a"))};
+    QVERIFY2(tree.events == last || tree.events == viaB, qPrintable(tree.events.join(", ")));
 }
 
 void TestFolderTree::rawNameThatIsNotUtf8() {
