@@ -10,3 +10,5 @@ dyrafold_add_fault_test(tst_picture_limits platform/imaging/tst_picture_limits.c
 dyrafold_add_fault_test(tst_store_faults platform/store/tst_store_faults.cpp)
 dyrafold_add_fault_test(tst_rename_races platform/shell/tst_rename_races.cpp)
 dyrafold_add_fault_test(tst_listing_faults platform/shell/tst_listing_faults.cpp)
+dyrafold_add_test(tst_trash_sharing platform/fileops/tst_trash_sharing.cpp)
+target_link_libraries(tst_trash_sharing PRIVATE dyrafold_fileops_test_support)
