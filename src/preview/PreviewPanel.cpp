@@ -21,7 +21,6 @@ PreviewPanel::PreviewPanel(QWidget* mainWindow, QCheckBox* checkViewer)
     Viewer1 = new TTitlePanel(mainWindow);
     Viewer1->setObjectName(QStringLiteral("Viewer1"));
     Viewer1->setCaption(tr("Image Preview"));
-    Viewer1->setGeometry(kDesignedGeometry);
 
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
@@ -100,9 +99,18 @@ void PreviewPanel::CheckViewerClick() {
     Panel10->clear();
     Panel10->setToolTip(QString());
     pendingOpens_ = 0;
-    Viewer1->setVisible(CheckViewer->isChecked());
-    if (Viewer1->isVisible())
-        Viewer1->raise();
+    if (!CheckViewer->isChecked()) {
+        Viewer1->hide();
+        return;
+    }
+    if (!placed_) {
+        // Placed when first shown: by then the main window's caption bar has taken its margins.
+        Viewer1->setGeometry(
+            kDesignedGeometry.translated(Viewer1->parentWidget()->contentsRect().topLeft()));
+        placed_ = true;
+    }
+    Viewer1->show();
+    Viewer1->raise();
 }
 
 QString PreviewPanel::NameLine() const {

@@ -26,7 +26,7 @@ class TTitlePanel;
 class PreviewPanel : public QObject {
     Q_OBJECT
 public:
-    // In the main window's client area, caption bar and frame included.
+    // In the main window's client area, the panel's caption bar and frame included.
     static constexpr QRect kDesignedGeometry{3, 34, 150, 135};
     // The name line: one pixel more than the 17 designed, so that its 18-pixel button fits.
     static constexpr int kNameLineHeight = 18;
@@ -85,6 +85,7 @@ private:
     TPMultiMedia* Preview = nullptr;
 
     QString previewFile_;
+    bool placed_ = false;
     int pendingOpens_ = 0; // requests waiting for the picture being decoded
     QPointer<TWindowView> imageWindow_;
     QList<QPointer<TWindowView>> openWindows_;

@@ -1,12 +1,12 @@
 #include "WindowView.h"
 
 #include "ImageWindowSizing.h"
+#include "platform/widgets/TMSOfficeCaption.h"
 #include "platform/widgets/TPMultiMedia.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStringList>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,12 +25,8 @@ QSize availableScreenSize(const QWidget& window) {
 } // namespace
 
 TWindowView::TWindowView(ScreenSize screenSize)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint)
-    , screenSize_(screenSize ? std::move(screenSize) : ScreenSize(availableScreenSize))
-    , companyText_(kCompanyText)
-    , captionText_(kCaptionText) {
+    : QWidget(nullptr, Qt::Window)
+    , screenSize_(screenSize ? std::move(screenSize) : ScreenSize(availableScreenSize)) {
     setObjectName(QStringLiteral("WindowView"));
 
     MultiMedia1 = new TPMultiMedia(this);
@@ -41,29 +37,26 @@ TWindowView::TWindowView(ScreenSize screenSize)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(MultiMedia1);
 
+    // The system menu with Close, and Minimize; no Maximize.
+    MSOfficeCaption1 = new TMSOfficeCaption(this);
+    MSOfficeCaption1->setMaximizable(false);
+    MSOfficeCaption1->setCompanyText(kCompanyText);
+    MSOfficeCaption1->setCaptionText(kCaptionText);
+
     move(kDesignedPosition);
-    resize(kCreationClientSize);
-    composeTitle();
+    resize(kCreationClientSize + frameExtra());
     FormCreate();
 }
 
 TWindowView::~TWindowView() = default;
 
 void TWindowView::FormCreate() {
-    setAppNameText(kAppNameText);
+    MSOfficeCaption1->setAppNameText(kAppNameText);
 }
 
-void TWindowView::setAppNameText(const QString& text) {
-    appNameText_ = text;
-    composeTitle();
-}
-
-void TWindowView::composeTitle() {
-    QStringList parts;
-    for (const QString* part : {&companyText_, &appNameText_, &captionText_})
-        if (!part->isEmpty())
-            parts.append(*part);
-    setWindowTitle(parts.join(u' '));
+QSize TWindowView::frameExtra() const {
+    const QMargins frame = contentsMargins();
+    return QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
 }
 
 QSize TWindowView::screenSize() const {
@@ -73,15 +66,16 @@ QSize TWindowView::screenSize() const {
 void TWindowView::setClientWidth(int width) {
     const auto height =
         ImageWindowClientHeight(width, MultiMedia1->Picture().size(), screenSize().height());
-    resize(width, height.value_or(this->height()));
+    resize(QSize(width, height.value_or(clientSize().height())) + frameExtra());
 }
 
 void TWindowView::FormResize() {
-    const auto height =
-        ImageWindowClientHeight(width(), MultiMedia1->Picture().size(), screenSize().height());
+    const QSize client = clientSize();
+    const auto height = ImageWindowClientHeight(client.width(), MultiMedia1->Picture().size(),
+                                                screenSize().height());
     // Setting the height runs this again, which then finds nothing to change.
-    if (height && *height != this->height())
-        resize(width(), *height);
+    if (height && *height != client.height())
+        resize(width(), *height + frameExtra().height());
 }
 
 void TWindowView::FormClose() {

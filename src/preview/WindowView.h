@@ -5,11 +5,13 @@
 #include <QWidget>
 #include <functional>
 
+class TMSOfficeCaption;
 class TPMultiMedia;
 
 // The image window: one picture in its own top-level window, resizable by its frame, its
 // client height following its width so that the picture keeps its proportions. Each opened
-// picture gets its own window; it frees itself when closed. GUI thread only.
+// picture gets its own window; it frees itself when closed. The window draws its own caption
+// bar and frame; its client area is what they leave (contentsRect()). GUI thread only.
 class TWindowView : public QWidget {
     Q_OBJECT
 public:
@@ -31,25 +33,20 @@ public:
 
     // Sets the client width and the height the resize rule gives for it.
     void setClientWidth(int width);
+    QSize clientSize() const { return contentsRect().size(); }
+    // What the caption bar and the frame add to the client size.
+    QSize frameExtra() const;
     QSize screenSize() const;
 
     TPMultiMedia* MultiMedia1 = nullptr;
-
-    // The caption bar's three texts; the window's title is made of them.
-    QString CompanyText() const { return companyText_; }
-    QString AppNameText() const { return appNameText_; }
-    QString CaptionText() const { return captionText_; }
-    void setAppNameText(const QString& text);
+    // The caption bar, with its company, application-name and caption texts; the window's
+    // title is made of them.
+    TMSOfficeCaption* MSOfficeCaption1 = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void composeTitle();
-
     ScreenSize screenSize_;
-    QString companyText_;
-    QString appNameText_;
-    QString captionText_;
 };

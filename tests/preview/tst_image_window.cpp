@@ -13,6 +13,7 @@
 #include "platform/shell/TPTShellTree.h"
 #include "platform/store/StoreFile.h"
 #include "platform/widgets/FlatButtons.h"
+#include "platform/widgets/TMSOfficeCaption.h"
 #include "platform/widgets/TPMultiMedia.h"
 #include "preview/PreviewPanel.h"
 #include "preview/WindowView.h"
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -112,7 +114,7 @@ private slots:
         QVERIFY(window->isVisible());
         QVERIFY(!window->isModal());
         QCOMPARE(window->pos(), TWindowView::kDesignedPosition);
-        QTRY_COMPARE(window->size(), client);
+        QTRY_COMPARE(window->clientSize(), client);
         QCOMPARE(window->MultiMedia1->Picture().size(), picture);
         QCOMPARE(window->MultiMedia1->toolTip(),
                  QStringLiteral("cat.png (%1x%2)").arg(picture.width()).arg(picture.height()));
@@ -122,28 +124,34 @@ private slots:
         Fixture f;
         TWindowView* window = f.open(QSize(64, 48));
         QVERIFY(window);
-        QCOMPARE(window->CompanyText(), QStringLiteral("KORVANE "));
-        QCOMPARE(window->AppNameText(), QStringLiteral("Dyrafold Orbelline 99 v1.3"));
-        QCOMPARE(window->CaptionText(), QStringLiteral("*Resizable Window*"));
-        QCOMPARE(window->windowTitle(),
-                 QStringLiteral("KORVANE  Dyrafold Orbelline 99 v1.3 *Resizable Window*"));
-        const Qt::WindowFlags flags = window->windowFlags();
-        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
-        QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        const TMSOfficeCaption* caption = window->MSOfficeCaption1;
+        QCOMPARE(caption->CompanyText(), QStringLiteral("KORVANE "));
+        QCOMPARE(caption->AppNameText(), QStringLiteral("Dyrafold Orbelline 99 v1.3"));
+        QCOMPARE(caption->CaptionText(), QStringLiteral("*Resizable Window*"));
+        QVERIFY(window->windowTitle().startsWith(QStringLiteral("KORVANE ")));
+        QVERIFY(window->windowTitle().endsWith(
+            QStringLiteral(" Dyrafold Orbelline 99 v1.3 *Resizable Window*")));
+        // Minimize and close, but no maximize: not by a button, nor by a double click.
+        QVERIFY(window->findChild<QToolButton*>(QStringLiteral("CaptionMinimize"))->isVisible());
+        QVERIFY(window->findChild<QToolButton*>(QStringLiteral("CaptionClose"))->isVisible());
+        QVERIFY(window->findChild<QToolButton*>(QStringLiteral("CaptionMaximize"))->isHidden());
+        QTest::mouseDClick(window->MSOfficeCaption1, Qt::LeftButton, {},
+                           window->MSOfficeCaption1->rect().center());
+        QVERIFY(!window->isMaximized());
     }
 
     void draggedFrameKeepsProportions() {
         Fixture f;
         TWindowView* window = f.open(QSize(400, 300));
         QVERIFY(window);
-        QTRY_COMPARE(window->size(), QSize(400, 300));
-        window->resize(800, 123); // a corner dragged
-        QTRY_COMPARE(window->size(), QSize(800, 600));
-        window->resize(2000, 900);
-        QTRY_COMPARE(window->size(), QSize(2000, 718));
-        window->resize(800, 50); // only the bottom edge: the height snaps back
-        QTRY_COMPARE(window->size(), QSize(800, 600));
+        QTRY_COMPARE(window->clientSize(), QSize(400, 300));
+        const QSize frame = window->frameExtra();
+        window->resize(QSize(800, 123) + frame); // a corner dragged
+        QTRY_COMPARE(window->clientSize(), QSize(800, 600));
+        window->resize(QSize(2000, 900) + frame);
+        QTRY_COMPARE(window->clientSize(), QSize(2000, 718));
+        window->resize(QSize(800, 50) + frame); // only the bottom edge: the height snaps back
+        QTRY_COMPARE(window->clientSize(), QSize(800, 600));
     }
 
     // The window holds as many pixels as it shows: a picture that fits the screen, all of them,
@@ -157,7 +165,7 @@ private slots:
         f.panel->ButtWindowImgClick();
         QCOMPARE(f.windows.size(), 1);
         TWindowView* window = f.windows.last();
-        QTRY_COMPARE(window->size(), QSize(1000, 740));
+        QTRY_COMPARE(window->clientSize(), QSize(1000, 740));
         QTRY_COMPARE(window->MultiMedia1->Picture().pixels().size(), QSize(1000, 740));
     }
 

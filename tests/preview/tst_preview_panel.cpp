@@ -105,7 +105,6 @@ private slots:
         QVERIFY(f.checkViewer->isVisible());
         QVERIFY(!f.panel->viewer()->isVisible());
         QCOMPARE(f.panel->viewer()->caption(), QStringLiteral("Image Preview"));
-        QCOMPARE(f.panel->viewer()->geometry(), PreviewPanel::kDesignedGeometry);
         QCOMPARE(f.panel->NameLine(), QString());
         QCOMPARE(f.panel->PreviewFile(), QString());
         QVERIFY(f.view()->Picture().isEmpty());
@@ -233,6 +232,9 @@ private slots:
         f.show(*f.form.pane1(), f.dir.path());
         f.checkViewer->setChecked(true);
         QVERIFY(f.panel->viewer()->isVisible());
+        // At its place in the main window's client area, below the window's own caption bar.
+        QCOMPARE(f.panel->viewer()->geometry(),
+                 PreviewPanel::kDesignedGeometry.translated(f.form.contentsRect().topLeft()));
         f.click({"seed.png"});
         f.checkViewer->setChecked(false);
         f.checkViewer->setChecked(true);

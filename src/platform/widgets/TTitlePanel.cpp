@@ -175,7 +175,8 @@ QRect TTitlePanel::keptInside(QRect geometry, Qt::Edges dragged) const {
     }
     if (!parentWidget())
         return geometry;
-    const QRect bounds = parentWidget()->rect();
+    // The parent's client area: a window that draws its own caption keeps it in its margins.
+    const QRect bounds = parentWidget()->contentsRect();
     if (dragged) {
         // A sizing drag stops at the parent's edges.
         geometry = geometry.intersected(bounds);

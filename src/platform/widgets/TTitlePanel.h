@@ -9,7 +9,8 @@ class QVBoxLayout;
 
 // A child window inside its parent: a sizing frame, a small caption bar of its own, and one
 // content widget below the caption. Dragging the caption moves it, dragging an edge or a
-// corner sizes it; either way, and when the parent shrinks, it stays inside the parent.
+// corner sizes it; either way, and when the parent shrinks, it stays inside the parent's
+// client area (its contents rectangle, which leaves out a caption the parent draws itself).
 // It has no close box: the program shows and hides it. GUI thread only.
 class TTitlePanel : public QWidget {
     Q_OBJECT
