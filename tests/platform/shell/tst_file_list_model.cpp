@@ -2,6 +2,7 @@
 // by other programs arrive without losing the user's selection, and that a rename in place
 // never replaces another file.
 
+#include "ScratchDir.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
 #include "platform/errors/Failure.h"
@@ -20,28 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A temporary folder removed by raw names: QTemporaryDir cannot remove entries whose names
-// are not UTF-8 (Qt 6.4 skips them), and the fixtures have such names.
-class ScratchDir {
-public:
-    ScratchDir() { dir_.setAutoRemove(false); }
-    ~ScratchDir() {
-        ::nftw(
-            QFile::encodeName(dir_.path()).constData(),
-            [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
-    QString path() const { return dir_.path(); }
-    QString filePath(const QString& name) const { return dir_.filePath(name); }
-
-private:
-    QTemporaryDir dir_;
-};
-
-QByteArray raw(const QString& path) {
-    return QFile::encodeName(path);
-}
 
 void writeFile(const QByteArray& path, const QByteArray& content = {}) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -94,7 +73,7 @@ class FileListModelTest : public QObject {
 private slots:
     void rowsShowNameSizeTypeAndRawIdentity() {
         ScratchDir dir;
-        const QByteArray root = raw(dir.path());
+        const QByteArray root = dir.path();
         QCOMPARE(::mkdir(root + "/sub", 0755), 0);
         writeFile(root + "/caf\xe9.txt", "x");
         Fixture f;
@@ -132,11 +111,11 @@ private slots:
         QFETCH(qint64, bytes);
         QFETCH(QString, shown);
         ScratchDir dir;
-        const QByteArray file = raw(dir.path()) + "/f";
+        const QByteArray file = dir.path() + "/f";
         writeFile(file);
         QCOMPARE(::truncate(file.constData(), bytes), 0); // sparse: no disk used
         Fixture f;
-        QVERIFY(f.show(raw(dir.path())));
+        QVERIFY(f.show(dir.path()));
         QCOMPARE(f.text("f", SizeColumn), shown);
     }
 
@@ -159,7 +138,7 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QList<QByteArray>, shown);
         ScratchDir dir;
-        const QByteArray root = raw(dir.path());
+        const QByteArray root = dir.path();
         QCOMPARE(::mkdir(root + "/photos", 0755), 0);
         for (const char* name : {"a.jpg", "B.JPG", "c.png", "d.txt", "noext"})
             writeFile(root + '/' + name);
@@ -173,9 +152,9 @@ private slots:
 
     void sameFilterDoesNothingNewFilterRefills() {
         ScratchDir dir;
-        writeFile(raw(dir.path()) + "/a.txt");
+        writeFile(dir.path() + "/a.txt");
         Fixture f;
-        QVERIFY(f.show(raw(dir.path())));
+        QVERIFY(f.show(dir.path()));
         f.model.setFilter("*.txt");
         QVERIFY(f.waitFill());
         const qsizetype fills = f.filled.size();
@@ -194,7 +173,7 @@ private slots:
     void outsideChangesKeepSelection() {
         QFETCH(int, created);
         ScratchDir dir;
-        const QByteArray root = raw(dir.path());
+        const QByteArray root = dir.path();
         for (const char* name : {"b.txt", "d.txt", "f.txt", "h.txt"})
             writeFile(root + '/' + name);
         Fixture f;
@@ -219,7 +198,7 @@ private slots:
 
     void sortKeepsSelection() {
         ScratchDir dir;
-        const QByteArray root = raw(dir.path());
+        const QByteArray root = dir.path();
         writeFile(root + "/a", "333");
         writeFile(root + "/b", "1");
         writeFile(root + "/c", "22");
@@ -238,7 +217,7 @@ private slots:
 
     void renameInPlaceKeepsTheItemSelected() {
         ScratchDir dir;
-        const QByteArray root = raw(dir.path());
+        const QByteArray root = dir.path();
         writeFile(root + "/caf\xe9.txt", "coffee");
         writeFile(root + "/m.txt");
         Fixture f;
@@ -274,7 +253,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, message);
         ScratchDir dir;
-        const QByteArray root = raw(dir.path());
+        const QByteArray root = dir.path();
         writeFile(root + "/a.txt", "first");
         writeFile(root + "/b.txt", "second");
         Fixture f;
@@ -302,7 +281,7 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, name);
         ScratchDir dir;
-        writeFile(raw(dir.path()) + "/a.txt");
+        writeFile(dir.path() + "/a.txt");
         Fixture f;
         if (folder == "computer") {
             f.model.setFolder(ShellLocation::computer());
@@ -311,7 +290,7 @@ private slots:
             QCOMPARE(f.model.shellItem(0).location, ShellLocation::fileSystem("/"));
             QVERIFY(!(f.model.flags(f.model.index(0, 0)) & Qt::ItemIsEditable));
         } else {
-            QVERIFY(f.show(raw(dir.path())));
+            QVERIFY(f.show(dir.path()));
         }
         QCOMPARE(ItemName(f.model.shellItem(0)), name);
     }

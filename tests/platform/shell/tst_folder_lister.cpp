@@ -2,6 +2,7 @@
 // raw name, folders first in every order, stale reads never reaching the list, and the
 // comparison of two listings that lets the list keep its selection.
 
+#include "ScratchDir.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
 #include "platform/shell/FolderLister.h"
@@ -20,24 +21,6 @@
 Q_DECLARE_METATYPE(ListResult)
 
 namespace {
-
-// A temporary folder removed by raw names: QTemporaryDir cannot remove entries whose names
-// are not UTF-8 (Qt 6.4 skips them), and the fixtures have such names.
-class ScratchDir {
-public:
-    ScratchDir() { dir_.setAutoRemove(false); }
-    ~ScratchDir() {
-        ::nftw(
-            QFile::encodeName(dir_.path()).constData(),
-            [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
-    QString path() const { return dir_.path(); }
-    QString filePath(const QString& name) const { return dir_.filePath(name); }
-
-private:
-    QTemporaryDir dir_;
-};
 
 QByteArray raw(const QString& path) {
     return QFile::encodeName(path);
@@ -108,7 +91,7 @@ private slots:
     //   sub/  tolink -> sub  A.txt  b.txt (3 bytes)  caf\xe9.txt  dangling -> missing
     void readsEveryEntryWithRawNames() {
         ScratchDir dir;
-        const QByteArray root = raw(dir.path());
+        const QByteArray root = dir.path();
         QCOMPARE(::mkdir(root + "/sub", 0755), 0);
         QCOMPARE(::symlink("sub", root + "/tolink"), 0);
         writeFile(root + "/A.txt");

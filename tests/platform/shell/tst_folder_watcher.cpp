@@ -1,6 +1,7 @@
 // Guards the folder watching that keeps lists and trees up to date: a change made by any
 // program must end in one report of the folder, even when the kernel drops events.
 
+#include "ScratchDir.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
 #include "platform/shell/FolderWatcher.h"
@@ -17,24 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A temporary folder removed by raw names: QTemporaryDir cannot remove entries whose names
-// are not UTF-8 (Qt 6.4 skips them), and the fixtures have such names.
-class ScratchDir {
-public:
-    ScratchDir() { dir_.setAutoRemove(false); }
-    ~ScratchDir() {
-        ::nftw(
-            QFile::encodeName(dir_.path()).constData(),
-            [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
-    QString path() const { return dir_.path(); }
-    QString filePath(const QString& name) const { return dir_.filePath(name); }
-
-private:
-    QTemporaryDir dir_;
-};
 
 QByteArray raw(const QString& path) {
     return QFile::encodeName(path);
@@ -73,7 +56,8 @@ private slots:
         ScratchDir dir;
         const QByteArray watched = raw(dir.filePath("watched"));
         const QByteArray quiet = raw(dir.filePath("quiet"));
-        QVERIFY(QDir(dir.path()).mkdir("watched") && QDir(dir.path()).mkdir("quiet"));
+        QVERIFY(QDir(QFile::decodeName(dir.path())).mkdir("watched") &&
+                QDir(QFile::decodeName(dir.path())).mkdir("quiet"));
         touch(watched + "/old.txt");
 
         FolderWatcher watcher;
@@ -91,7 +75,7 @@ private slots:
         else if (change == "mkdir")
             QCOMPARE(::mkdir(watched + "/sub", 0755), 0);
         else
-            QCOMPARE(::rename(watched + "/old.txt", QByteArray(dir.path().toUtf8() + "/out")), 0);
+            QCOMPARE(::rename(watched + "/old.txt", QByteArray(dir.path() + "/out")), 0);
 
         QVERIFY(spy.wait());
         QCOMPARE(reported(spy), QList<QByteArray>{watched});
@@ -100,7 +84,7 @@ private slots:
     // A burst of changes comes as one report, not one per entry.
     void coalescesABurst() {
         ScratchDir dir;
-        const QByteArray path = raw(dir.path());
+        const QByteArray path = dir.path();
         FolderWatcher watcher;
         watcher.setPause(200);
         watcher.addFolder(path);
@@ -117,7 +101,7 @@ private slots:
     // Names need not be UTF-8; the watcher works on raw bytes.
     void watchesFolderWithRawName() {
         ScratchDir dir;
-        const QByteArray path = raw(dir.path()) + "/caf\xe9";
+        const QByteArray path = dir.path() + "/caf\xe9";
         QCOMPARE(::mkdir(path.constData(), 0755), 0);
         FolderWatcher watcher;
         watcher.setPause(10);
@@ -134,7 +118,8 @@ private slots:
         ScratchDir dir;
         const QByteArray busy = raw(dir.filePath("busy"));
         const QByteArray other = raw(dir.filePath("other"));
-        QVERIFY(QDir(dir.path()).mkdir("busy") && QDir(dir.path()).mkdir("other"));
+        QVERIFY(QDir(QFile::decodeName(dir.path())).mkdir("busy") &&
+                QDir(QFile::decodeName(dir.path())).mkdir("other"));
         FolderWatcher watcher;
         watcher.setPause(1000);
         watcher.setFolders({busy, other});
@@ -153,7 +138,8 @@ private slots:
         ScratchDir dir;
         const QByteArray gone = raw(dir.filePath("gone"));
         const QByteArray dropped = raw(dir.filePath("dropped"));
-        QVERIFY(QDir(dir.path()).mkdir("gone") && QDir(dir.path()).mkdir("dropped"));
+        QVERIFY(QDir(QFile::decodeName(dir.path())).mkdir("gone") &&
+                QDir(QFile::decodeName(dir.path())).mkdir("dropped"));
         FolderWatcher watcher;
         watcher.setPause(10);
         watcher.setFolders({gone, dropped});

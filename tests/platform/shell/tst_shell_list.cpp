@@ -3,6 +3,7 @@
 // file, and keeps its selection across view styles.
 
 #include "ModalBoxes.h"
+#include "ScratchDir.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
 #include "platform/errors/Failure.h"
@@ -26,23 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A temporary folder removed by raw names: QTemporaryDir cannot remove entries whose names
-// are not UTF-8 (Qt 6.4 skips them), and the fixtures have such names.
-class ScratchDir {
-public:
-    ScratchDir() { dir_.setAutoRemove(false); }
-    ~ScratchDir() {
-        ::nftw(
-            QFile::encodeName(dir_.path()).constData(),
-            [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
-    QByteArray path() const { return QFile::encodeName(dir_.path()); }
-
-private:
-    QTemporaryDir dir_;
-};
 
 void writeFile(const QByteArray& path, const QByteArray& content = {}) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -6,6 +6,7 @@
 
 #include "ModalBoxes.h"
 #include "ModalDialogs.h"
+#include "ScratchDir.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
 #include "platform/errors/Failure.h"
@@ -37,23 +38,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A temporary folder removed by raw names (QTemporaryDir skips names that are not UTF-8).
-class ScratchDir {
-public:
-    ScratchDir() { dir_.setAutoRemove(false); }
-    ~ScratchDir() {
-        ::nftw(
-            QFile::encodeName(dir_.path()).constData(),
-            [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
-    QByteArray path() const { return QFile::encodeName(dir_.path()); }
-    QByteArray operator/(const QByteArray& name) const { return path() + '/' + name; }
-
-private:
-    QTemporaryDir dir_;
-};
 
 void writeFile(const QByteArray& path, const QByteArray& content = "data") {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
