@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStackedLayout>
@@ -73,6 +74,14 @@ TPTShellList::TPTShellList(QWidget* parent)
     stack_->addWidget(detailsView_);
     stack_->setCurrentWidget(iconView_);
     setFocusProxy(iconView_);
+
+    readError_ = new QLabel(this);
+    readError_->setObjectName(QStringLiteral("readError"));
+    readError_->setAlignment(Qt::AlignCenter);
+    readError_->setWordWrap(true);
+    readError_->setTextFormat(Qt::PlainText);
+    readError_->setAttribute(Qt::WA_TransparentForMouseEvents); // menus still reach the view
+    readError_->hide();
 
     // Mouse menus come to the viewports, the keyboard's to the views.
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(iconView_),
@@ -476,6 +485,7 @@ void TPTShellList::restoreWaitCursor() {
 }
 
 void TPTShellList::onFillComplete() {
+    showReadError();
     if (!newFolder_.isEmpty())
         selectNewFolder();
     if (!model_->isFilling()) {
@@ -483,6 +493,24 @@ void TPTShellList::onFillComplete() {
         unsetCursor();
     }
     emit OnFillComplete();
+}
+
+void TPTShellList::showReadError() {
+    const int error = model_->lastError();
+    if (error == 0 || model_->rowCount() > 0) {
+        readError_->hide();
+        return;
+    }
+    readError_->setText(
+        tr("This folder cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+    readError_->setGeometry(rect());
+    readError_->raise();
+    readError_->show();
+}
+
+void TPTShellList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    readError_->setGeometry(rect());
 }
 
 void TPTShellList::onEditorClosed() {

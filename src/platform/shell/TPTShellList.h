@@ -14,6 +14,7 @@ class ListIconView;
 class QAbstractItemView;
 class QItemSelectionModel;
 class QKeyEvent;
+class QLabel;
 class QMenu;
 class QStackedLayout;
 struct VerbHost;
@@ -108,8 +109,11 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Says over the empty list why the folder could not be read, or hides the text.
+    void showReadError();
     bool handleKey(QKeyEvent* event);
     VerbSubject selectionSubject() const;
     VerbHost verbHost();
@@ -128,6 +132,7 @@ private:
     ListIconView* iconView_ = nullptr;
     ListDetailsView* detailsView_ = nullptr;
     QStackedLayout* stack_ = nullptr;
+    QLabel* readError_ = nullptr;
     int viewStyle_ = 0;
     bool refreshPending_ = false;
     bool waitCursor_ = false;

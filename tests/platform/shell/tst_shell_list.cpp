@@ -15,6 +15,7 @@
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -158,6 +159,20 @@ private slots:
         }
         QCOMPARE(message, QStringLiteral("No such file or directory"));
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void unreadableFolderSaysWhyOverTheEmptyList() {
+        ScratchDir dir;
+        writeFile(dir.path() + "/a.txt");
+        Pane pane;
+        QVERIFY(pane.show(dir.path() + "/missing"));
+        auto* why = pane.list->findChild<QLabel*>(QStringLiteral("readError"));
+        QVERIFY(why);
+        QVERIFY(why->isVisible());
+        QCOMPARE(why->text(),
+                 QStringLiteral("This folder cannot be read: No such file or directory"));
+        QVERIFY(pane.show(dir.path()));
+        QVERIFY(!why->isVisible());
     }
 
     // Fixture: sub/  link -> sub  a.txt  b.txt
