@@ -16,16 +16,6 @@ QByteArray Raw(const QString& path) {
     return QFile::encodeName(path);
 }
 
-ScratchDir::ScratchDir() {
-    QTemporaryDir dir;
-    dir.setAutoRemove(false);
-    path_ = Raw(dir.path());
-}
-
-ScratchDir::~ScratchDir() {
-    RemoveTree(path_);
-}
-
 void RemoveTree(const QByteArray& path) {
     struct stat st;
     if (::lstat(path.constData(), &st) != 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScratchDir.h"
 #include "platform/fileops/FileOperationEngine.h"
 #include "platform/fileops/FileOperationQuestions.h"
 
@@ -14,19 +15,6 @@
 
 QByteArray Raw(const QString& path);
 
-// A temporary folder that is removed, raw names included, when it goes (QTemporaryDir's own
-// clean-up goes through QDir, which skips names that are not UTF-8).
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const QByteArray& path() const { return path_; }
-
-private:
-    QByteArray path_;
-};
 // Removes a tree by raw names, never following links.
 void RemoveTree(const QByteArray& path);
 // Writes a file (parents must exist); fails the running test when it cannot.
