@@ -263,15 +263,31 @@ bool IsTemporaryName(const QByteArray& name) {
     return true;
 }
 
+namespace {
+// A clean-up holds its exclusive lock only while it lists one folder. Waiting without end
+// would leave a job that cannot be cancelled should another program hold a lock there; after
+// a second the copy goes on without one.
+bool lockShared(int fd) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        ::usleep(20000);
+    }
+    return false;
+}
+} // namespace
+
 UniqueFd LockFolderForWriting(int dirFd) {
     UniqueFd fd(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid() || ::flock(fd.get(), LOCK_SH) != 0)
+    if (!fd.valid() || !lockShared(fd.get()))
         return UniqueFd();
     return fd;
 }
 
 void LockOpenFolderForWriting(int fd) {
-    (void)::flock(fd, LOCK_SH);
+    (void)lockShared(fd);
 }
 
 int RemoveStaleTemporaries(int dirFd) {
