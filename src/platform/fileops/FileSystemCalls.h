@@ -92,7 +92,8 @@ bool IsTemporaryName(const QByteArray& name);
 
 // A running copy holds a shared lock on every folder it writes temporary names into (flock
 // on an open descriptor, so it goes with the process however it ends). Returns the locked
-// descriptor, or an invalid one where the file system has no locks.
+// descriptor, or an invalid one where the file system has no locks or another holder keeps
+// it locked for over a second.
 UniqueFd LockFolderForWriting(int dirFd);
 // The same on a folder already open for reading (the lock goes when fd is closed).
 void LockOpenFolderForWriting(int fd);
