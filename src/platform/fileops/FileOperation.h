@@ -3,13 +3,13 @@
 #include "DialogQuestions.h"
 #include "FileOperationJob.h"
 #include "FileOperationTypes.h"
+#include "TFileOperationProgress.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 class QWidget;
-class TFileOperationProgress;
 
 // One file operation as the panes start it: the engine on its worker thread, its questions
 // answered with dialogs over the parent window, and a progress window that appears only
