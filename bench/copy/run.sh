@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Copy benchmark: the file-operation engine against cp -r on the same data, in the same run.
-# Builds copy_bench (Release) in its own build folder, makes a tree of many small files and
+# Builds copy_bench (Release) in build-bench, makes a tree of many small files and
 # one large file under /tmp, then times both copies several times, alternating which goes
 # first, and prints the medians. Page caches cannot be dropped here, so both are warmed the
 # same way: one untimed round each, and a sync before every timed copy.
@@ -11,7 +11,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build="$root/build-bench-copy"
+build="$root/build-bench"  # one Release tree for every benchmark
 runs=${RUNS:-5}
 files=${FILES:-5000}
 large_mib=${LARGE_MIB:-512}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Find benchmark: the find window's search and the properties window's folder count against
 # find(1) and grep(1) on the same tree, in the same run. Builds find_bench (Release)
-# in its own build folder, makes a tree of small files under /tmp, warms the page cache with
+# in build-bench, makes a tree of small files under /tmp, warms the page cache with
 # one untimed round of each, then times each pair several times, alternating which goes
 # first, and prints the medians. Each pair must agree on what it found.
 #
@@ -12,7 +12,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build="$root/build-bench-find"
+build="$root/build-bench"  # one Release tree for every benchmark
 runs=${RUNS:-5}
 folders=${FOLDERS:-400}
 files=${FILES:-100}

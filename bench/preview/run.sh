@@ -6,7 +6,7 @@
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
-build="$repo/build-bench-preview"
+build="$repo/build-bench"  # one Release tree for every benchmark
 runs="${RUNS:-7}"
 
 # ImageMagick's own program: Debian's binary when there, so that no wrapper script earlier on
