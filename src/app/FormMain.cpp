@@ -171,8 +171,7 @@ void TFormMain::connectHandlers() {
             Guarded([this] { ButtRename2Click(); }));
     connectPaneHandlers(*pane1_);
     connectPaneHandlers(*pane2_);
-    connectCommandHandlers(*pane1_);
-    connectCommandHandlers(*pane2_);
+    connectCommandHandlers();
     // The list calls this before it opens a file; an exception keeps the file closed.
     pane1_->list->onDblClickOpen = [this](bool& handled) {
         PTShellList1DblClickOpen(handled);

@@ -155,7 +155,7 @@ private:
     void runVerb(TFolderPane& pane, const QString& verb);
     void createNewFolder(TFolderPane& pane);
     void searchFolder(TFolderPane& pane);
-    void connectCommandHandlers(TFolderPane& pane);
+    void connectCommandHandlers();
     TFolderPane& pane(int number) const { return number == 1 ? *pane1_ : *pane2_; }
 
     QWidget* buildTopBar();

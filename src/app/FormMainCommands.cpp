@@ -11,23 +11,41 @@
 #include <QAction>
 #include <QMenu>
 
-void TFormMain::connectCommandHandlers(TFolderPane& pane) {
-    TFolderPane* p = &pane;
-    const auto onClick = [this](QToolButton* button, auto handler) {
-        connect(button, &QToolButton::clicked, this, Guarded(handler));
+void TFormMain::connectCommandHandlers() {
+    using Handler = void (TFormMain::*)();
+    struct Command {
+        TToolbarButton97* TFolderPane::*button;
+        Handler pane1;
+        Handler pane2;
     };
-    onClick(pane.newFolderButton, [this, p] { createNewFolder(*p); });
-    onClick(pane.cutButton, [this, p] { runVerb(*p, QStringLiteral("cut")); });
-    onClick(pane.copyButton, [this, p] { runVerb(*p, QStringLiteral("copy")); });
-    onClick(pane.pasteButton, [this, p] { runVerb(*p, QStringLiteral("paste")); });
-    onClick(pane.deleteButton, [this, p] { runVerb(*p, QStringLiteral("delete")); });
-    onClick(pane.propertiesButton, [this, p] { runVerb(*p, QStringLiteral("properties")); });
-    onClick(pane.searchButton, [this, p] { searchFolder(*p); });
+    static constexpr Command kCommands[] = {
+        {&TFolderPane::newFolderButton, &TFormMain::ButtNewFolderClick,
+         &TFormMain::ButtNewFolder2Click},
+        {&TFolderPane::cutButton, &TFormMain::CutButton1Click, &TFormMain::CutButton2Click},
+        {&TFolderPane::copyButton, &TFormMain::CopyButtonClick, &TFormMain::CopyButton2Click},
+        {&TFolderPane::pasteButton, &TFormMain::PasteButtonClick, &TFormMain::PasteButton2Click},
+        {&TFolderPane::deleteButton, &TFormMain::DeleteBtnClick, &TFormMain::DeleteBtn2Click},
+        {&TFolderPane::propertiesButton, &TFormMain::PropertyButtonClick,
+         &TFormMain::PropertyButton2Click},
+    };
+    const auto connectClick = [this](QToolButton* button, Handler handler) {
+        connect(button, &QToolButton::clicked, this,
+                Guarded([this, handler] { (this->*handler)(); }));
+    };
+    for (const Command& command : kCommands) {
+        connectClick(pane1_->*command.button, command.pane1);
+        connectClick(pane2_->*command.button, command.pane2);
+    }
+    connectClick(pane1_->searchButton, &TFormMain::ButtSearch1Click);
+    connectClick(pane2_->searchButton, &TFormMain::ButtSearch2Click);
 
-    // The list shows this menu itself when it is right-clicked with nothing selected.
-    pane.list->setPopupMenu(pane.listMenu);
-    connect(pane.listMenu->actions().constFirst(), &QAction::triggered, this,
-            Guarded([this, p] { runVerb(*p, QStringLiteral("paste")); }));
+    // The lists show these menus themselves when right-clicked with nothing selected.
+    pane1_->list->setPopupMenu(pane1_->listMenu);
+    pane2_->list->setPopupMenu(pane2_->listMenu);
+    connect(pane1_->listMenu->actions().constFirst(), &QAction::triggered, this,
+            Guarded([this] { PasteButtonClick(); }));
+    connect(pane2_->listMenu->actions().constFirst(), &QAction::triggered, this,
+            Guarded([this] { PasteButton2Click(); }));
 }
 
 void TFormMain::runVerb(TFolderPane& pane, const QString& verb) {
