@@ -12,3 +12,6 @@ dyrafold_add_fault_test(tst_rename_races platform/shell/tst_rename_races.cpp)
 dyrafold_add_fault_test(tst_listing_faults platform/shell/tst_listing_faults.cpp)
 dyrafold_add_test(tst_trash_sharing platform/fileops/tst_trash_sharing.cpp)
 target_link_libraries(tst_trash_sharing PRIVATE dyrafold_fileops_test_support)
+# Where gvfs puts the GIO module that lets gio reach its trash daemon.
+pkg_get_variable(GIO_MODULE_DIR gio-2.0 giomoduledir)
+target_compile_definitions(tst_trash_sharing PRIVATE GIO_MODULE_DIR="${GIO_MODULE_DIR}")

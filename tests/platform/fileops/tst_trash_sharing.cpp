@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,24 @@ FileOperationResult trash(const QList<QByteArray>& paths, ScriptedQuestions& que
 
 int modeOf(const QByteArray& path) {
     return int(LStat(path).st_mode & 07777);
+}
+
+// What listing trash:// through gio needs and this machine lacks: the session bus runner and
+// gvfs (its trash daemon and the GIO module that reaches it); empty when all are there.
+QString missingForGioTrashListing() {
+    QStringList missing;
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
+        missing << QStringLiteral("dbus-run-session (dbus-daemon)");
+    const auto anyExists = [](std::initializer_list<const char*> paths) {
+        return std::any_of(paths.begin(), paths.end(),
+                           [](const char* path) { return ::access(path, X_OK) == 0; });
+    };
+    if (!anyExists({"/usr/libexec/gvfsd-trash", "/usr/lib/gvfs/gvfsd-trash"}))
+        missing << QStringLiteral("gvfsd-trash (gvfs-daemons)");
+    const QDir modules(QStringLiteral(GIO_MODULE_DIR));
+    if (!modules.exists(QStringLiteral("libgvfsdbus.so")))
+        missing << QStringLiteral("libgvfsdbus.so (gvfs)");
+    return missing.join(QStringLiteral(", "));
 }
 
 // A small ext2 file system on a loop device: GIO trashes on it (not on tmpfs).
@@ -239,16 +258,23 @@ private slots:
         const QByteArray ours = dir.path() + "/by us.txt";
         QVERIFY(WriteFile(ours, "ours"));
         QVERIFY(trash({ours}, questions).succeeded());
+        const QString gvfsMissing = missingForGioTrashListing();
+        if (!gvfsMissing.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("gio cannot list trash:// here (needs gvfs and a "
+                                            "D-Bus session): %1 missing")
+                                 .arg(gvfsMissing)));
+        // A private session bus for gio alone: it starts gvfsd-trash, which inherits this
+        // test's XDG_DATA_HOME and so reads the same trash; the bus and gvfsd end with gio.
         QProcess gioList;
-        gioList.start(gio,
-                      {QStringLiteral("list"), QStringLiteral("-u"), QStringLiteral("trash://")});
-        QVERIFY(gioList.waitForFinished(30000));
-        if (gioList.exitCode() != 0)
-            QSKIP(qPrintable(
-                QStringLiteral("gio cannot list trash:// here (needs gvfs and a "
-                               "D-Bus session): %1")
-                    .arg(QString::fromLocal8Bit(gioList.readAllStandardError()).trimmed())));
-        QVERIFY(gioList.readAllStandardOutput().contains("by%20us.txt"));
+        gioList.start(QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")),
+                      {QStringLiteral("--"), gio, QStringLiteral("list"), QStringLiteral("-u"),
+                       QStringLiteral("trash://")});
+        const bool finished = gioList.waitForFinished(60000);
+        if (!finished)
+            gioList.kill();
+        const QByteArray listed = gioList.readAllStandardOutput();
+        QVERIFY2(finished && gioList.exitCode() == 0, gioList.readAllStandardError().constData());
+        QVERIFY2(listed.contains("trash:///by%20us.txt\n"), listed.constData());
     }
 };
 
