@@ -91,16 +91,39 @@ int RunAsNobody(const std::function<int()>& body) {
     });
 }
 
-bool HonourFileModes() {
-    if (::geteuid() != 0)
-        return true;
+namespace {
+
+constexpr quint32 kModeOverride =
+    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+
+// Sets or clears the mode-override capabilities in the calling thread's effective set; they
+// stay in the permitted set, so they can be raised again.
+bool SetModeOverride(bool on) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     if (::syscall(SYS_capget, &header, data) != 0)
         return false;
-    data[0].effective &=
-        ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+    if (on)
+        data[0].effective |= data[0].permitted & kModeOverride;
+    else
+        data[0].effective &= ~kModeOverride;
     return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+bool HonourFileModes() {
+    return ::geteuid() != 0 || SetModeOverride(false);
+}
+
+HonouredFileModes::HonouredFileModes() {
+    dropped_ = ::geteuid() == 0 && SetModeOverride(false);
+    held_ = ::geteuid() != 0 || dropped_;
+}
+
+HonouredFileModes::~HonouredFileModes() {
+    if (dropped_)
+        SetModeOverride(true);
 }
 
 bool FailSystemCalls(const QList<QPair<long, int>>& callsAndErrors) {

@@ -51,6 +51,23 @@ int RunAsNobody(const std::function<int()>& body);
 // other than root).
 bool HonourFileModes();
 
+// HonourFileModes for the lifetime of the object, on the calling thread: threads made while it
+// lives keep modes honoured; the calling thread gets root's override back at the end. For a
+// test whose worker threads are made on demand, so that the rest of the test runs as root.
+class HonouredFileModes {
+public:
+    HonouredFileModes();
+    ~HonouredFileModes();
+    HonouredFileModes(const HonouredFileModes&) = delete;
+    HonouredFileModes& operator=(const HonouredFileModes&) = delete;
+
+    bool held() const { return held_; } // whether modes hold now
+
+private:
+    bool held_ = false;
+    bool dropped_ = false; // root's capabilities were taken away and are to be given back
+};
+
 // Makes each listed system call (a SYS_ number) fail with its errno in this process from now
 // on, through a seccomp filter that cannot be lifted: call it in a RunInChild body only.
 // Stands in for file systems that refuse a call (RENAME_NOREPLACE, hard links).

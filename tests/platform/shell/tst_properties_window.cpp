@@ -3,6 +3,7 @@
 // that touch only the boxes the user changed and report failure, and raw-byte names.
 
 #include "DialogFixtures.h"
+#include "FaultFixtures.h"
 #include "ModalBoxes.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 namespace {
@@ -109,12 +111,15 @@ private slots:
         QCOMPARE(totals.files + totals.folders, qint64(0));
     }
 
+    // As root too: the count's thread is made while root's override of file modes is dropped.
     void unreadableFolderIsReported() {
-        if (RunningAsRoot())
-            QSKIP("root reads every folder");
         ScratchTree tree;
         makeTree(tree);
-        QCOMPARE(::chmod(tree.path("sub/deeper").constData(), 0), 0);
+        const QByteArray unreadable = tree.path("sub/deeper");
+        QCOMPARE(::chmod(unreadable.constData(), 0), 0);
+        const auto readable = qScopeGuard([&] { ::chmod(unreadable.constData(), 0755); });
+        HonouredFileModes modes;
+        QVERIFY(modes.held());
         PropertiesDialog dialog({tree.path("sub")});
         waitForCount(dialog);
         QCOMPARE(field(&dialog, "contents"), "2 files, 1 folder; 1 folder could not be read");
