@@ -155,7 +155,9 @@ Outcome TreeTransfer::top(const QByteArray& rawSource, const QByteArray& rawTarg
     }
 
     QByteArray placedName = targetName.isEmpty() ? name : targetName;
-    if (targetFolder == parentPath && placedName == name) {
+    // The same folder by any path (a symbolic link or bind mount to it): a copy beside the
+    // item, not onto it.
+    if (SameInode(targetSt, parentSt) && placedName == name) {
         if (move_) {
             // Already where it is asked to go: nothing to do, nothing to report.
             context_.addDone(totalsOf(source, st));

@@ -19,8 +19,8 @@
 // - permissions and dates are kept, and the owner when running as root;
 // - a move renames where it can; across file systems it copies and removes each source only
 //   once its copy is on disk (PendingRemovals), a folder only when all it held was moved;
-// - a copy or move onto itself (through a hard link, a symbolic link or a bind mount) and a
-//   folder into itself are refused before anything is written.
+// - a copy or move onto itself (an item of another folder that is a hard link to it) and a
+//   folder into itself (by any path) are refused before anything is written.
 //
 // Blocking I/O proportional to the trees: worker threads only. Not thread-safe.
 class TreeTransfer {
@@ -28,7 +28,8 @@ public:
     TreeTransfer(OperationContext& context, bool move);
 
     // Copies or moves the item at source into targetFolder, named targetName (its own name
-    // when empty). A copy into the folder it is in gets a "(copy)" name. The item's outcome
+    // when empty). A copy into the folder it is in, by whatever path, gets a "(copy)" name;
+    // a move there does nothing. The item's outcome
     // is recorded in the context's result once its sources are removed (see finish()).
     void transfer(const QByteArray& source, const QByteArray& targetFolder,
                   const QByteArray& targetName = {});

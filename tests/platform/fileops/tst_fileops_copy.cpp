@@ -220,16 +220,49 @@ private slots:
     // Fault: copying or moving a file onto itself by another path truncates it (the old
     // file is the new one) or writes a temporary file first.
     void ontoItselfIsRefusedBeforeWriting_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("copy onto a hard link") << int(FileOperationKind::Copy);
+        QTest::newRow("move onto a hard link") << int(FileOperationKind::Move);
+    }
+    void ontoItselfIsRefusedBeforeWriting() {
+        QFETCH(int, kind);
+        ScratchDir dir;
+        const QByteArray root = dir.path();
+        const QByteArray src = root + "/src", other = root + "/other";
+        QVERIFY(::mkdir(src, 0755) == 0 && ::mkdir(other, 0755) == 0);
+        QVERIFY(WriteFile(src + "/f", "precious"));
+        QVERIFY(::link(src + "/f", other + "/f") == 0);
+        const ino_t inode = LStat(src + "/f").st_ino;
+        const QList<QByteArray> before = TreeListing(root);
+
+        ScriptedQuestions questions;
+        questions.errorFallback = ErrorAnswer::Skip;
+        const FileOperationResult result =
+            RunOperation(FileOperationKind(kind), {src + "/f"}, other, questions);
+
+        QCOMPARE(result.failed.size(), 1);
+        QCOMPARE(questions.errors.size(), 1);
+        QVERIFY(!questions.errors.first().canRetry);
+        QVERIFY(questions.conflicts.isEmpty());
+        QCOMPARE(ReadFile(src + "/f"), QByteArray("precious"));
+        QCOMPARE(LStat(src + "/f").st_ino, inode);
+        QCOMPARE(TreeListing(root), before);
+    }
+
+    // Fault: the item's own folder reached by another path (a symbolic link to it, a bind
+    // mount of it) was taken for another folder, so a copy there was refused as "onto
+    // itself" instead of getting a "(copy)" name. A move there has nothing to do.
+    void intoOwnFolderByAnotherPath_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<int>("kind");
-        for (const char* route : {"hard link", "symlinked folder", "bind mount"}) {
+        for (const char* route : {"symlinked folder", "bind mount"}) {
             QTest::newRow(qPrintable(QString("copy through ") + route))
                 << route << int(FileOperationKind::Copy);
             QTest::newRow(qPrintable(QString("move through ") + route))
                 << route << int(FileOperationKind::Move);
         }
     }
-    void ontoItselfIsRefusedBeforeWriting() {
+    void intoOwnFolderByAnotherPath() {
         QFETCH(QString, route);
         QFETCH(int, kind);
         ScratchDir dir;
@@ -237,11 +270,10 @@ private slots:
         const QByteArray src = root + "/src", other = root + "/other";
         QVERIFY(::mkdir(src, 0755) == 0);
         QVERIFY(WriteFile(src + "/f", "precious"));
+        QVERIFY(::mkdir(src + "/d", 0755) == 0);
+        QVERIFY(WriteFile(src + "/d/inner", "inner"));
         bool bound = false;
-        if (route == "hard link") {
-            QVERIFY(::mkdir(other, 0755) == 0);
-            QVERIFY(::link(src + "/f", other + "/f") == 0);
-        } else if (route == "symlinked folder") {
+        if (route == "symlinked folder") {
             QVERIFY(::symlink(src.constData(), other.constData()) == 0);
         } else {
             QVERIFY(::mkdir(other, 0755) == 0);
@@ -255,17 +287,24 @@ private slots:
         ScriptedQuestions questions;
         questions.errorFallback = ErrorAnswer::Skip;
         const FileOperationResult result =
-            RunOperation(FileOperationKind(kind), {src + "/f"}, other, questions);
+            RunOperation(FileOperationKind(kind), {src + "/f", src + "/d"}, other, questions);
         if (bound)
             ::umount2(other, MNT_DETACH);
 
-        QCOMPARE(result.failed.size(), 1);
-        QCOMPARE(questions.errors.size(), 1);
-        QVERIFY(!questions.errors.first().canRetry);
+        QVERIFY(result.failed.isEmpty());
+        QVERIFY(questions.errors.isEmpty());
         QVERIFY(questions.conflicts.isEmpty());
         QCOMPARE(ReadFile(src + "/f"), QByteArray("precious"));
         QCOMPARE(LStat(src + "/f").st_ino, inode);
-        QCOMPARE(TreeListing(src), before);
+        if (FileOperationKind(kind) == FileOperationKind::Move) {
+            QCOMPARE(TreeListing(src), before);
+            return;
+        }
+        QCOMPARE(TreeListing(src), (QList<QByteArray>{"d", "d (copy)", "d (copy)/inner", "d/inner",
+                                                      "f", "f (copy)"}));
+        QCOMPARE(ReadFile(src + "/f (copy)"), QByteArray("precious"));
+        QCOMPARE(ReadFile(src + "/d (copy)/inner"), QByteArray("inner"));
+        QCOMPARE(result.created, (QList<QByteArray>{other + "/f (copy)", other + "/d (copy)"}));
     }
 
     // Fault: a folder copied into itself recurses until the disk is full; a move into its

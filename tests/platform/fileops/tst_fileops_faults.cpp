@@ -63,6 +63,9 @@ QByteArray firstPartialFile(const QByteArray& folder, const Snapshot& original) 
     return {};
 }
 
+// What a copy or move onto or into itself comes to.
+enum class Expect { Refused, Nothing, CopyBeside };
+
 void reportCase(const char* name, const QString& held) {
     qInfo("CASE %s: %s", name, qPrintable(held));
 }
@@ -422,38 +425,47 @@ private slots:
     }
 
     // Copies and moves onto themselves, and folders into their own subfolders, by any route,
-    // are refused before anything is written.
+    // are refused before anything is written. The item's own folder by another route is its
+    // own folder: a copy there is made beside it, a move there does nothing.
     //   <root>/d/{f, sub/}, <root>/alias -> d/sub, <root>/here -> . (the folder d is in)
     void ontoOrIntoItself_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QByteArray>("target");
-        QTest::addColumn<bool>("refused"); // else: nothing to do, and nothing done
+        QTest::addColumn<int>("expect");
+        const int refused = int(Expect::Refused), nothing = int(Expect::Nothing);
         QTest::newRow("move-file-onto-itself-same-path")
-            << int(FileOperationKind::Move) << QByteArray("d/f") << QByteArray("d") << false;
-        QTest::newRow("copy-folder-onto-itself-through-a-linked-folder")
-            << int(FileOperationKind::Copy) << QByteArray("d") << QByteArray("here") << true;
-        QTest::newRow("move-folder-onto-itself-through-a-linked-folder")
-            << int(FileOperationKind::Move) << QByteArray("d") << QByteArray("here") << true;
+            << int(FileOperationKind::Move) << QByteArray("d/f") << QByteArray("d") << nothing;
+        QTest::newRow("copy-folder-into-its-own-folder-through-a-linked-folder")
+            << int(FileOperationKind::Copy) << QByteArray("d") << QByteArray("here")
+            << int(Expect::CopyBeside);
+        QTest::newRow("move-folder-into-its-own-folder-through-a-linked-folder")
+            << int(FileOperationKind::Move) << QByteArray("d") << QByteArray("here") << nothing;
         QTest::newRow("move-folder-into-its-subfolder")
-            << int(FileOperationKind::Move) << QByteArray("d") << QByteArray("d/sub") << true;
+            << int(FileOperationKind::Move) << QByteArray("d") << QByteArray("d/sub") << refused;
         QTest::newRow("move-folder-into-its-subfolder-through-a-symlink-alias")
-            << int(FileOperationKind::Move) << QByteArray("d") << QByteArray("alias") << true;
+            << int(FileOperationKind::Move) << QByteArray("d") << QByteArray("alias") << refused;
         QTest::newRow("copy-folder-into-its-subfolder-through-a-symlink-alias")
-            << int(FileOperationKind::Copy) << QByteArray("d") << QByteArray("alias") << true;
+            << int(FileOperationKind::Copy) << QByteArray("d") << QByteArray("alias") << refused;
     }
     void ontoOrIntoItself() {
         QFETCH(int, kind);
         QFETCH(QByteArray, source);
         QFETCH(QByteArray, target);
-        QFETCH(bool, refused);
+        QFETCH(int, expect);
+        const bool refused = Expect(expect) == Expect::Refused;
         ScratchDir dir;
         const QByteArray root = dir.path();
         QVERIFY(::mkdir(root + "/d", 0755) == 0 && ::mkdir(root + "/d/sub", 0755) == 0);
         QVERIFY(WriteFile(root + "/d/f", "precious"));
         QVERIFY(::symlink("d/sub", root + "/alias") == 0 && ::symlink(".", root + "/here") == 0);
-        const Snapshot before = snapshot(root);
+        Snapshot after = snapshot(root);
         const struct stat folderBefore = LStat(root + "/d/sub");
+        if (Expect(expect) == Expect::CopyBeside) {
+            after.insert("d (copy)", "<folder>");
+            after.insert("d (copy)/f", "precious");
+            after.insert("d (copy)/sub", "<folder>");
+        }
 
         ScriptedQuestions questions;
         questions.errorFallback = ErrorAnswer::Skip;
@@ -465,11 +477,13 @@ private slots:
         if (refused)
             QVERIFY(!questions.errors.first().canRetry);
         QVERIFY(questions.conflicts.isEmpty());
-        QCOMPARE(snapshot(root), before);
+        QCOMPARE(snapshot(root), after);
         // Not even a folder made and removed again.
         QCOMPARE(LStat(root + "/d/sub").st_mtim.tv_nsec, folderBefore.st_mtim.tv_nsec);
-        reportCase(QTest::currentDataTag(), refused ? "refused before anything was written"
-                                                    : "nothing to do, and nothing done");
+        const char* held[] = {"refused before anything was written",
+                              "nothing to do, and nothing done",
+                              "a copy made beside it, the original untouched"};
+        reportCase(QTest::currentDataTag(), held[expect]);
     }
 
     // A name that another program takes after the engine looked and before its copy gets the
