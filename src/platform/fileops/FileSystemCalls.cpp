@@ -176,7 +176,10 @@ QByteArray randomTemporaryName() {
 }
 
 // Tries fresh names until create() does not answer EEXIST.
-template <class Create> int withFreshName(QByteArray& name, Create create) {
+template <class Create>
+int withFreshName(int dirFd, NamedTemporaryObserver* observer, QByteArray& name, Create create) {
+    if (observer)
+        observer->beforeNamedTemporary(dirFd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = randomTemporaryName();
         if (create(name.constData()) == 0)
@@ -189,20 +192,29 @@ template <class Create> int withFreshName(QByteArray& name, Create create) {
 
 } // namespace
 
-UniqueFd CreateTemporaryFile(int dirFd, mode_t mode, QByteArray& name, int& error) {
-    name.clear();
-    const int unnamed = ::openat(dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, mode & 0777);
-    if (unnamed >= 0) {
-        error = 0;
-        return UniqueFd(unnamed);
-    }
-    // EOPNOTSUPP: a file system without unnamed files; EISDIR: a kernel without them.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        error = errno;
+UniqueFd CreateUnnamedFile(int dirFd, mode_t mode, int& error) {
+    static const bool namedOnly = qgetenv("DYRAFOLD_NAMED_TEMPORARIES") == "1";
+    if (namedOnly) {
+        error = EOPNOTSUPP;
         return UniqueFd();
     }
+    const int fd = ::openat(dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, mode & 0777);
+    error = fd >= 0 ? 0 : errno;
+    // EISDIR or EINVAL: a kernel without unnamed files, which callers treat as a file system
+    // without them.
+    if (error == EISDIR || error == EINVAL)
+        error = EOPNOTSUPP;
+    return UniqueFd(fd);
+}
+
+UniqueFd CreateTemporaryFile(int dirFd, mode_t mode, QByteArray& name, int& error,
+                             NamedTemporaryObserver* observer) {
+    name.clear();
+    UniqueFd unnamed = CreateUnnamedFile(dirFd, mode, error);
+    if (unnamed.valid() || error != EOPNOTSUPP)
+        return unnamed;
     int fd = -1;
-    error = withFreshName(name, [&](const char* n) {
+    error = withFreshName(dirFd, observer, name, [&](const char* n) {
         fd = ::openat(dirFd, n, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
         return fd < 0 ? -1 : 0;
     });
@@ -234,19 +246,25 @@ int LinkUnnamedFile(int fd, int toDir, const QByteArray& name) {
     return linkUnnamed(fd, toDir, name.constData()) == 0 ? 0 : errno;
 }
 
-int LinkUnnamedFileAsTemporary(int fd, int toDir, QByteArray& name) {
-    return withFreshName(name, [&](const char* n) { return linkUnnamed(fd, toDir, n); });
+int LinkUnnamedFileAsTemporary(int fd, int toDir, QByteArray& name,
+                               NamedTemporaryObserver* observer) {
+    return withFreshName(toDir, observer, name,
+                         [&](const char* n) { return linkUnnamed(fd, toDir, n); });
 }
 
-int CreateTemporarySymlink(int dirFd, const QByteArray& target, QByteArray& name) {
-    return withFreshName(name,
-                         [&](const char* n) { return ::symlinkat(target.constData(), dirFd, n); });
+int CreateTemporarySymlink(int dirFd, const QByteArray& target, QByteArray& name,
+                           NamedTemporaryObserver* observer) {
+    return withFreshName(dirFd, observer, name, [&](const char* n) {
+        return ::symlinkat(target.constData(), dirFd, n);
+    });
 }
 
-int CreateTemporaryNode(int dirFd, const struct stat& st, QByteArray& name) {
+int CreateTemporaryNode(int dirFd, const struct stat& st, QByteArray& name,
+                        NamedTemporaryObserver* observer) {
     // Created without permissions; CopyAttributesAt sets them once it is in place.
-    return withFreshName(
-        name, [&](const char* n) { return ::mknodat(dirFd, n, st.st_mode & S_IFMT, st.st_rdev); });
+    return withFreshName(dirFd, observer, name, [&](const char* n) {
+        return ::mknodat(dirFd, n, st.st_mode & S_IFMT, st.st_rdev);
+    });
 }
 
 bool IsTemporaryName(const QByteArray& name) {
@@ -291,15 +309,24 @@ void LockOpenFolderForWriting(int fd) {
 }
 
 int RemoveStaleTemporaries(int dirFd) {
+    int removed = 0;
+    SweepStaleTemporaries(dirFd, removed);
+    return removed;
+}
+
+StaleTemporarySweep SweepStaleTemporaries(int dirFd, int& removed) {
+    removed = 0;
     UniqueFd fd(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        return StaleTemporarySweep::Failed;
     // Held by a running copy (this process's or another's), or no locks to tell: leave it.
-    if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-        return 0;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? StaleTemporarySweep::Busy : StaleTemporarySweep::Failed;
     QList<FolderEntryName> names;
     if (ListFolder(fd.get(), names) != 0)
-        return 0;
+        return StaleTemporarySweep::Failed;
     const uid_t self = ::geteuid();
-    int removed = 0;
+    bool cleared = true;
     for (const FolderEntryName& entry : std::as_const(names)) {
         if (!IsTemporaryName(entry.name))
             continue;
@@ -309,8 +336,11 @@ int RemoveStaleTemporaries(int dirFd) {
             continue;
         if (::unlinkat(fd.get(), entry.name.constData(), 0) == 0)
             ++removed;
+        else if (errno != ENOENT)
+            cleared = false;
     }
-    return removed; // the lock goes with the descriptor
+    // The lock goes with the descriptor.
+    return cleared ? StaleTemporarySweep::Cleared : StaleTemporarySweep::Failed;
 }
 
 namespace {

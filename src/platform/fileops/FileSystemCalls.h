@@ -73,19 +73,37 @@ int ListFolder(int dirFd, QList<FolderEntryName>& names);
 // the best such a file system allows. EEXIST when the target exists.
 int RenameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to);
 
-// Creates a file that gets its name only when complete: an unnamed file in the folder
-// (O_TMPFILE), which a crash or kill leaves nowhere, or, where the file system has none, a
-// file of a fresh temporary name (".dyrafold-XXXXXX.part", O_EXCL) that name receives (it
-// stays empty for an unnamed file). mode is the file's permissions (before the umask).
-// Returns the descriptor, open for writing; sets error on failure.
-UniqueFd CreateTemporaryFile(int dirFd, mode_t mode, QByteArray& name, int& error);
+// Told before a temporary name is made in a folder, where a killed copy would leave it
+// (TemporaryJournalScope notes the folder). Called on the thread that makes the name.
+class NamedTemporaryObserver {
+public:
+    virtual void beforeNamedTemporary(int dirFd) = 0;
+
+protected:
+    ~NamedTemporaryObserver() = default;
+};
+
+// An unnamed file in the folder (O_TMPFILE), which a crash or kill leaves nowhere; open for
+// writing. EOPNOTSUPP in error where the file system or kernel has none, and always when the
+// environment held DYRAFOLD_NAMED_TEMPORARIES=1 at the first call (tests of the fallback).
+UniqueFd CreateUnnamedFile(int dirFd, mode_t mode, int& error);
+// Creates a file that gets its name only when complete: an unnamed file, or, where there is
+// none, a file of a fresh temporary name (".dyrafold-XXXXXX.part", O_EXCL) that name
+// receives (it stays empty for an unnamed file). mode is the file's permissions (before the
+// umask). Returns the descriptor, open for writing; sets error on failure. observer, when
+// given, hears of every temporary name before it is made, here and below.
+UniqueFd CreateTemporaryFile(int dirFd, mode_t mode, QByteArray& name, int& error,
+                             NamedTemporaryObserver* observer = nullptr);
 // Gives an unnamed file its name in the folder, never replacing: EEXIST when it is taken.
 int LinkUnnamedFile(int fd, int toDir, const QByteArray& name);
 // The same under a fresh temporary name, which name receives.
-int LinkUnnamedFileAsTemporary(int fd, int toDir, QByteArray& name);
+int LinkUnnamedFileAsTemporary(int fd, int toDir, QByteArray& name,
+                               NamedTemporaryObserver* observer = nullptr);
 // The same for a symbolic link holding target, or a FIFO or device node of st's kind.
-int CreateTemporarySymlink(int dirFd, const QByteArray& target, QByteArray& name);
-int CreateTemporaryNode(int dirFd, const struct stat& st, QByteArray& name);
+int CreateTemporarySymlink(int dirFd, const QByteArray& target, QByteArray& name,
+                           NamedTemporaryObserver* observer = nullptr);
+int CreateTemporaryNode(int dirFd, const struct stat& st, QByteArray& name,
+                        NamedTemporaryObserver* observer = nullptr);
 // Whether a name is one of our temporary names: exactly ".dyrafold-", six letters or digits,
 // ".part".
 bool IsTemporaryName(const QByteArray& name);
@@ -102,6 +120,11 @@ void LockOpenFolderForWriting(int fd);
 // entries of exactly our temporary form that are files, links or nodes owned by this user.
 // Never touches anything else. Lists the folder: worker threads. Returns how many went.
 int RemoveStaleTemporaries(int dirFd);
+// The same, telling how it went: Cleared (none left; removed says how many went), Busy (a
+// running copy holds the folder), or Failed (no lock to be had, the folder unreadable, or a
+// leftover that would not go).
+enum class StaleTemporarySweep { Cleared, Busy, Failed };
+StaleTemporarySweep SweepStaleTemporaries(int dirFd, int& removed);
 
 // Gives an open file or folder the permissions and dates of st, and its owner when running
 // as root; owner and permissions only where they differ already. Failures are ignored: a file

@@ -23,17 +23,12 @@ int copyOne(const ParallelCopies::Task& task, const std::atomic<bool>& cancel) {
         return errno;
     if (!S_ISREG(now.st_mode))
         return EAGAIN; // changed since it was listed: the ordinary way says so
-    QByteArray temporary;
+    // Without unnamed files (EOPNOTSUPP) the ordinary way copies it, under a journalled
+    // temporary name.
     int error = 0;
-    UniqueFd out = CreateTemporaryFile(task.targetDir, now.st_mode, temporary, error);
+    UniqueFd out = CreateUnnamedFile(task.targetDir, now.st_mode, error);
     if (!out.valid())
         return error;
-    if (!temporary.isEmpty()) {
-        // A named temporary file is the ordinary way's, with its checks.
-        out.reset();
-        ::unlinkat(task.targetDir, temporary.constData(), 0);
-        return EOPNOTSUPP;
-    }
     error = CopyFileData(in.get(), out.get(),
                          [&](qint64) { return !cancel.load(std::memory_order_relaxed); });
     if (error != 0)

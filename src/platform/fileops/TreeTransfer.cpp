@@ -499,7 +499,8 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
                     continue;
                 return settle(outcome);
             }
-            UniqueFd out = CreateTemporaryFile(target.fd, now.st_mode, temporary, error);
+            UniqueFd out =
+                CreateTemporaryFile(target.fd, now.st_mode, temporary, error, &journal_);
             if (!out.valid()) {
                 const Outcome outcome = context_.reportError(
                     target.path, tr("Could not create a file in"), SystemText(error));
@@ -542,9 +543,9 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
                 QByteArray linkTarget;
                 error = ReadLinkAt(source.fd, name, linkTarget);
                 if (error == 0)
-                    error = CreateTemporarySymlink(target.fd, linkTarget, temporary);
+                    error = CreateTemporarySymlink(target.fd, linkTarget, temporary, &journal_);
             } else {
-                error = CreateTemporaryNode(target.fd, st, temporary);
+                error = CreateTemporaryNode(target.fd, st, temporary, &journal_);
             }
             if (error != 0) {
                 const Outcome outcome =
@@ -581,7 +582,7 @@ Outcome TreeTransfer::commit(const Folder& target, int fd, QByteArray temporary,
             // A name cannot be linked over another: the unnamed file takes a temporary name
             // first, then the rename replaces in one step.
             if (error == 0 && temporary.isEmpty())
-                error = LinkUnnamedFileAsTemporary(fd, target.fd, temporary);
+                error = LinkUnnamedFileAsTemporary(fd, target.fd, temporary, &journal_);
             if (error == 0 && ::renameat(target.fd, temporary.constData(), target.fd,
                                          targetName.constData()) != 0)
                 error = errno;

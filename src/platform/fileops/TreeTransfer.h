@@ -3,6 +3,7 @@
 #include "OperationContext.h"
 #include "ParallelCopies.h"
 #include "PendingRemovals.h"
+#include "TemporaryJournal.h"
 
 #include <QByteArray>
 #include <QList>
@@ -97,4 +98,7 @@ private:
     const Folder* batchTarget_ = nullptr;
     std::unique_ptr<ParallelCopies> copies_; // made at the first small file
     bool copiesRefused_ = false;             // the target cannot take unnamed files
+    // Folders given temporary names, noted for the clean-up at the next start should this job
+    // be killed; the notes of folders it left clean go with it.
+    TemporaryJournalScope journal_;
 };

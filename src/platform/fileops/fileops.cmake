@@ -12,6 +12,7 @@ target_sources(dyrafold_platform PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/OperationContext.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/ParallelCopies.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/PendingRemovals.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/TemporaryJournal.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/TCannotTrashDialog.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/TConflictDialog.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/TErrorDialog.cpp

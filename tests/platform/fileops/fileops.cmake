@@ -22,3 +22,8 @@ target_link_libraries(fileops_fault_child PRIVATE dyrafold_platform)
 dyrafold_add_test(tst_fileops_faults platform/fileops/tst_fileops_faults.cpp)
 target_link_libraries(tst_fileops_faults PRIVATE dyrafold_fileops_test_support)
 add_dependencies(tst_fileops_faults fileops_fault_child)
+
+# The journal of folders given temporary names and its clean-up at start.
+dyrafold_add_test(tst_temporary_journal platform/fileops/tst_temporary_journal.cpp)
+target_link_libraries(tst_temporary_journal PRIVATE dyrafold_fileops_test_support)
+add_dependencies(tst_temporary_journal fileops_fault_child)
