@@ -254,9 +254,8 @@ int LinkUnnamedFileAsTemporary(int fd, int toDir, QByteArray& name,
 
 int CreateTemporarySymlink(int dirFd, const QByteArray& target, QByteArray& name,
                            NamedTemporaryObserver* observer) {
-    return withFreshName(dirFd, observer, name, [&](const char* n) {
-        return ::symlinkat(target.constData(), dirFd, n);
-    });
+    return withFreshName(dirFd, observer, name,
+                         [&](const char* n) { return ::symlinkat(target.constData(), dirFd, n); });
 }
 
 int CreateTemporaryNode(int dirFd, const struct stat& st, QByteArray& name,

@@ -499,8 +499,7 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
                     continue;
                 return settle(outcome);
             }
-            UniqueFd out =
-                CreateTemporaryFile(target.fd, now.st_mode, temporary, error, &journal_);
+            UniqueFd out = CreateTemporaryFile(target.fd, now.st_mode, temporary, error, &journal_);
             if (!out.valid()) {
                 const Outcome outcome = context_.reportError(
                     target.path, tr("Could not create a file in"), SystemText(error));
