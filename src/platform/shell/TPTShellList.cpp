@@ -113,8 +113,14 @@ ShellLocation TPTShellList::folder() const {
     return model_->folder();
 }
 
+void TPTShellList::setDragUnderWay(bool underWay) {
+    dragUnderWay_ = underWay;
+    if (!underWay && refreshPending_ && !isEditing())
+        RunGuarded([this] { RefreshList(); });
+}
+
 void TPTShellList::RefreshList() {
-    if (isEditing()) {
+    if (isEditing() || dragUnderWay_) {
         refreshPending_ = true;
         return;
     }

@@ -43,9 +43,14 @@ public:
     void setFolder(const ShellLocation& folder);
     ShellLocation folder() const;
     // Re-reads the folder with the wait cursor showing; OnFillComplete when done. Postponed
-    // while a name is being edited. Raises Failure with the system's text when the folder
-    // cannot be opened (one open() on this thread).
+    // while a name is being edited or a drag from the list is under way. Raises Failure with
+    // the system's text when the folder cannot be opened (one open() on this thread).
     void RefreshList();
+    // Said by the drag code around a drag from the list (its nested event loop may run a
+    // refresh, which would reset the items dragged): a re-read asked for meanwhile runs once
+    // the drag is over.
+    void setDragUnderWay(bool underWay);
+    bool isDragUnderWay() const { return dragUnderWay_; }
 
     QString FileFilter() const;
     // A new filter re-reads the folder (OnFillComplete after); the same one does nothing.
@@ -134,7 +139,8 @@ private:
     QStackedLayout* stack_ = nullptr;
     QLabel* readError_ = nullptr;
     int viewStyle_ = 0;
-    bool refreshPending_ = false;
+    bool refreshPending_ = false; // RefreshList while a name was edited or a drag ran
+    bool dragUnderWay_ = false;
     bool waitCursor_ = false;
     QPointer<QMenu> popupMenu_;
     QByteArray newFolder_; // made by CreateNewFolder, selected once the list has it

@@ -175,7 +175,7 @@ QList<ShellLocation> TPTShellTree::routeOf(const QModelIndex& node) const {
 void TPTShellTree::RefreshTree() {
     if (rebuilding_)
         return;
-    if (state() == QAbstractItemView::EditingState) {
+    if (state() == QAbstractItemView::EditingState || dragUnderWay_) {
         refreshPending_ = true;
         return;
     }
@@ -337,6 +337,14 @@ void TPTShellTree::focusInEvent(QFocusEvent* event) {
     } else {
         selectNode(currentIndex());
     }
+}
+
+void TPTShellTree::setDragUnderWay(bool underWay) {
+    dragUnderWay_ = underWay;
+    if (underWay || !refreshPending_ || isEditingName())
+        return;
+    refreshPending_ = false;
+    RunGuarded([this] { RefreshTree(); });
 }
 
 void TPTShellTree::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

@@ -40,8 +40,13 @@ public:
     // The same for any location, virtual ones and raw file-system paths included.
     void OpenLocation(const ShellLocation& folder);
     // Rebuilds the tree from Desktop with the wait cursor showing, then selects the current
-    // folder again (OnChange once, then folderToShow). Postponed while a name is edited.
+    // folder again (OnChange once, then folderToShow). Postponed while a name is edited or
+    // a drag from the tree is under way.
     void RefreshTree();
+    // Said by the drag code around a drag from the tree (its nested event loop may run a
+    // refresh): a rebuild asked for meanwhile runs once the drag is over.
+    void setDragUnderWay(bool underWay);
+    bool isDragUnderWay() const { return dragUnderWay_; }
     // Selects the ancestor that many levels up, stopping at Desktop ("/" goes to Computer);
     // nothing when no node or Desktop is selected.
     void GoUp(int levels);
@@ -91,8 +96,9 @@ private:
     FolderWatcher* watcher_;
     QTimer* followTimer_;
     bool rebuilding_ = false;
-    bool refreshPending_ = false; // F5 or RefreshTree while a name was edited
-    bool selecting_ = false;      // the tree itself is moving the selection
-    bool vanished_ = false;       // the selected folder went; its ancestor is selected
+    bool refreshPending_ = false; // F5 or RefreshTree while a name was edited or a drag ran
+    bool dragUnderWay_ = false;
+    bool selecting_ = false; // the tree itself is moving the selection
+    bool vanished_ = false;  // the selected folder went; its ancestor is selected
     bool shownOnce_ = false;
 };

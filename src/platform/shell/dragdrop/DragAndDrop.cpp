@@ -70,7 +70,11 @@ void EnableDragAndDrop(TPTShellList* list) {
                 return {};
             return {folder, view->viewport()->rect(), {}};
         };
-        new ItemViewDragDrop(view, pathsAt, spotAt);
+        auto* dragDrop = new ItemViewDragDrop(view, pathsAt, spotAt);
+        QObject::connect(dragDrop, &ItemViewDragDrop::dragStarted, list,
+                         [list] { list->setDragUnderWay(true); });
+        QObject::connect(dragDrop, &ItemViewDragDrop::dragFinished, list,
+                         [list] { list->setDragUnderWay(false); });
     }
 }
 
@@ -92,5 +96,9 @@ void EnableDragAndDrop(TPTShellTree* tree) {
             return {};
         return {location, itemArea(tree, index), index};
     };
-    new ItemViewDragDrop(tree, pathsAt, spotAt);
+    auto* dragDrop = new ItemViewDragDrop(tree, pathsAt, spotAt);
+    QObject::connect(dragDrop, &ItemViewDragDrop::dragStarted, tree,
+                     [tree] { tree->setDragUnderWay(true); });
+    QObject::connect(dragDrop, &ItemViewDragDrop::dragFinished, tree,
+                     [tree] { tree->setDragUnderWay(false); });
 }

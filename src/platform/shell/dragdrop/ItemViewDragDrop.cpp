@@ -139,7 +139,11 @@ void ItemViewDragDrop::startDrag(const QList<QByteArray>& paths) {
     if (!icon.isNull())
         drag->setPixmap(icon.pixmap(32, 32));
     // The drop side chooses (DecideDrop, or another program's own rule).
+    const QPointer<ItemViewDragDrop> self(this);
+    emit dragStarted();
     drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    if (self)
+        emit dragFinished();
 }
 
 void ItemViewDragDrop::dragEntered(QDragMoveEvent* event) {

@@ -52,6 +52,13 @@ public:
     // How long the cursor rests on a closed tree node before it opens (700 ms unless set).
     void setExpandDelay(int milliseconds) { expandTimer_.setInterval(milliseconds); }
 
+signals:
+    // Around a drag from the view, which runs a nested event loop until the drop: the view's
+    // owner holds back work that would reset its items meanwhile. dragFinished does not come
+    // when this object went during the drag.
+    void dragStarted();
+    void dragFinished();
+
 private:
     bool mousePressed(QMouseEvent* event);
     bool mouseMoved(QMouseEvent* event);

@@ -17,6 +17,7 @@
 #include "platform/shell/dragdrop/DragAndDrop.h"
 #include "platform/shell/dragdrop/DropHighlight.h"
 #include "platform/shell/dragdrop/FileUrls.h"
+#include "platform/shell/dragdrop/ItemViewDragDrop.h"
 
 #include <QDrag>
 #include <QDropEvent>
@@ -143,6 +144,7 @@ private slots:
     void highlightShowsTheTarget();
     void treeDragsItsFoldersAndTakesDrops();
     void restingNearAnEdgeScrollsAndOnANodeOpensIt();
+    void refreshWaitsForTheDragFromTheView();
 
 private:
     QByteArray path(const QByteArray& relative) const { return scratch_->path() + '/' + relative; }
@@ -387,6 +389,56 @@ void TestDragDrop::restingNearAnEdgeScrollsAndOnANodeOpensIt() {
                              Qt::NoModifier);
     QApplication::sendEvent(tree->viewport(), &overNode);
     QTRY_VERIFY(tree->isExpanded(src));
+}
+
+// Fault: a refresh run by the drag's nested event loop resets the items being dragged. It
+// waits for the drag to end, and then runs.
+void TestDragDrop::refreshWaitsForTheDragFromTheView() {
+    ListPane pane;
+    QVERIFY(pane.show(path("src")));
+    pane.select({"file.txt"});
+    auto* listDrag = pane.view()->findChild<ItemViewDragDrop*>();
+    QVERIFY(listDrag);
+    bool filledDuring = true;
+    connect(listDrag, &ItemViewDragDrop::dragStarted, this, [&] {
+        pane.list->RefreshList();
+        filledDuring = pane.list->model()->isFilling();
+    });
+    const qsizetype fills = pane.filled.size();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(pullFrom(pane.view(), pane.pointOf("file.txt")));
+    QVERIFY(!filledDuring);
+    QVERIFY(!pane.list->isDragUnderWay());
+    QVERIFY(pane.list->model()->isFilling());
+    QVERIFY(pane.filled.wait(10000));
+    QCOMPARE(pane.filled.size(), fills + 1);
+
+    QWidget window;
+    auto* tree = new TPTShellTree;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(tree);
+    window.resize(400, 600);
+    EnableDragAndDrop(tree);
+    tree->OpenPath(QString::fromUtf8(path("src")));
+    window.show();
+    QVERIFY(QTest::qWaitFor([&] { return tree->FolderPath() == QString::fromUtf8(path("src")); },
+                            10000));
+    QVERIFY(QTest::qWaitFor([&] { return !tree->isRebuilding(); }, 10000));
+    auto* treeDrag = tree->findChild<ItemViewDragDrop*>();
+    QVERIFY(treeDrag);
+    QSignalSpy resets(tree->folderModel(), &QAbstractItemModel::modelReset);
+    qsizetype resetsDuring = -1;
+    connect(treeDrag, &ItemViewDragDrop::dragStarted, this, [&] {
+        tree->RefreshTree();
+        resetsDuring = resets.size();
+    });
+    tree->scrollTo(tree->currentIndex());
+    QVERIFY(pullFrom(tree, tree->visualRect(tree->currentIndex()).center()));
+    QCOMPARE(resetsDuring, 0);
+    QVERIFY(!tree->isDragUnderWay());
+    QCOMPARE(resets.size(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return !tree->isRebuilding(); }, 10000));
+    QCOMPARE(tree->FolderPath(), QString::fromUtf8(path("src")));
 }
 
 DYRAFOLD_TEST_MAIN(TestDragDrop)
