@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -269,6 +270,7 @@ void TemporaryJournalScope::close() {
 TemporarySweepResult SweepTemporaryJournal() {
     TemporarySweepResult result;
     QList<QByteArray> done;
+    QHash<QByteArray, FolderState> states;
     const qint64 now = qint64(std::time(nullptr));
     for (const TemporaryJournalEntry& entry : ReadTemporaryJournal()) {
         if (entry.folder.isEmpty()) {
@@ -277,9 +279,14 @@ TemporarySweepResult SweepTemporaryJournal() {
             continue;
         }
         ++result.folders;
-        int removed = 0;
-        const FolderState state = clearFolder(entry.folder, removed);
-        result.removed += removed;
+        // Jobs that wrote into one folder each left an entry; one look serves them all.
+        auto known = states.constFind(entry.folder);
+        if (known == states.cend()) {
+            int removed = 0;
+            known = states.insert(entry.folder, clearFolder(entry.folder, removed));
+            result.removed += removed;
+        }
+        const FolderState state = known.value();
         if (state == FolderState::Cleared ||
             (state == FolderState::Unreachable && now - entry.written > kKeepUnreachable))
             done.append(entry.line);

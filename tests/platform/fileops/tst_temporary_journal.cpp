@@ -168,12 +168,14 @@ private slots:
         QVERIFY(holder->waitForReadyRead(30000));
         QCOMPARE(holder->readLine().trimmed(), QByteArray("waiting"));
         QVERIFY(WriteFile(dst + "/.dyrafold-Ab12Cd.part", "half"));
+        // Two killed jobs had written there.
+        QVERIFY(!AppendToTemporaryJournal(dst).isEmpty());
         QVERIFY(!AppendToTemporaryJournal(dst).isEmpty());
 
         TemporarySweepResult result = SweepTemporaryJournal();
-        QCOMPARE(result.kept, 1);
+        QCOMPARE(result.kept, 2);
         QVERIFY(Exists(dst + "/.dyrafold-Ab12Cd.part"));
-        QCOMPARE(journalledFolders(), QList<QByteArray>{dst});
+        QCOMPARE(journalledFolders(), (QList<QByteArray>{dst, dst}));
 
         holder->kill();
         QVERIFY(holder->waitForFinished());
