@@ -1,15 +1,11 @@
 # Faults and hostile input: refused picture sizes, full disks under the store, renames racing
 # other programs, loops, vanished and unreadable folders, odd names, the trash shared with
 # other programs.
-function(dyrafold_add_fault_test name)
-  dyrafold_add_test(${name} ${ARGN} support/FaultFixtures.cpp)
-endfunction()
-
-dyrafold_add_fault_test(tst_picture_limits platform/imaging/tst_picture_limits.cpp
+dyrafold_add_test(tst_picture_limits platform/imaging/tst_picture_limits.cpp
   platform/imaging/PcxWriter.cpp)
-dyrafold_add_fault_test(tst_store_faults platform/store/tst_store_faults.cpp)
-dyrafold_add_fault_test(tst_rename_races platform/shell/tst_rename_races.cpp)
-dyrafold_add_fault_test(tst_listing_faults platform/shell/tst_listing_faults.cpp)
+dyrafold_add_test(tst_store_faults platform/store/tst_store_faults.cpp)
+dyrafold_add_test(tst_rename_races platform/shell/tst_rename_races.cpp)
+dyrafold_add_test(tst_listing_faults platform/shell/tst_listing_faults.cpp)
 dyrafold_add_test(tst_trash_sharing platform/fileops/tst_trash_sharing.cpp)
 target_link_libraries(tst_trash_sharing PRIVATE dyrafold_fileops_test_support)
 # Where gvfs puts the GIO module that lets gio reach its trash daemon.

@@ -25,6 +25,7 @@ QString NeedsRoot() {
 
 TmpfsMount::TmpfsMount(const QByteArray& folder, qint64 bytes)
     : folder_(folder) {
+    ::mkdir(folder.constData(), 0755); // or there already
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
     if (::mount("tmpfs", folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) ==
         0)

@@ -12,8 +12,8 @@
 // Why a test that needs root cannot run here; empty when it can.
 QString NeedsRoot();
 
-// A tmpfs of the given size mounted on an existing empty folder for the object's lifetime;
-// lazily unmounted at the end even when something inside is still open.
+// A tmpfs of the given size mounted on an empty folder (made when missing) for the object's
+// lifetime; lazily unmounted at the end even when something inside is still open.
 class TmpfsMount {
 public:
     TmpfsMount(const QByteArray& folder, qint64 bytes);
@@ -22,6 +22,7 @@ public:
     TmpfsMount& operator=(const TmpfsMount&) = delete;
 
     bool mounted() const { return mounted_; }
+    const QByteArray& path() const { return folder_; }
     QString problem() const { return problem_; } // why it is not mounted
     // Unmounts at once, lazily (umount -l): what is open keeps working, the path goes back to
     // the folder beneath.

@@ -1,18 +1,15 @@
 #include "ScratchDir.h"
 
+#include "FaultFixtures.h"
+
 #include <QFile>
-#include <cstdio>
-#include <ftw.h>
 
 ScratchDir::ScratchDir() {
     dir_.setAutoRemove(false);
 }
 
 ScratchDir::~ScratchDir() {
-    ::nftw(
-        path().constData(),
-        [](const char* entry, const struct stat*, int, struct FTW*) { return ::remove(entry); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    RemoveTree(path());
 }
 
 QByteArray ScratchDir::path() const {

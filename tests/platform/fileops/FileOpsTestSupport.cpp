@@ -16,29 +16,6 @@ QByteArray Raw(const QString& path) {
     return QFile::encodeName(path);
 }
 
-void RemoveTree(const QByteArray& path) {
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        ::chmod(path.constData(), 0700);
-        if (DIR* dir = ::opendir(path.constData())) {
-            QList<QByteArray> names;
-            while (const dirent* d = ::readdir(dir)) {
-                const QByteArray name(d->d_name);
-                if (name != "." && name != "..")
-                    names.append(name);
-            }
-            ::closedir(dir);
-            for (const QByteArray& name : names)
-                RemoveTree(path + '/' + name);
-        }
-        ::rmdir(path.constData());
-    } else {
-        ::unlink(path.constData());
-    }
-}
-
 bool WriteFile(const QByteArray& path, const QByteArray& content, mode_t mode) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) {
@@ -165,20 +142,6 @@ FileOperationResult RunOperation(FileOperationKind kind, const QList<QByteArray>
     request.sources = sources;
     request.targetFolder = target;
     return RunOperation(request, questions);
-}
-
-TmpfsMount::TmpfsMount(const QByteArray& mountPoint, const QByteArray& size)
-    : path_(mountPoint) {
-    if (::geteuid() != 0)
-        return;
-    ::mkdir(path_.constData(), 0755);
-    const QByteArray options = "size=" + size;
-    mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", 0, options.constData()) == 0;
-}
-
-TmpfsMount::~TmpfsMount() {
-    if (mounted_)
-        ::umount2(path_.constData(), MNT_DETACH);
 }
 
 QByteArray OtherFileSystemFolder(const QByteArray& than) {

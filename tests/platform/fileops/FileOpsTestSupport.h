@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaultFixtures.h"
 #include "ScratchDir.h"
 #include "platform/fileops/FileOperationEngine.h"
 #include "platform/fileops/FileOperationQuestions.h"
@@ -15,8 +16,6 @@
 
 QByteArray Raw(const QString& path);
 
-// Removes a tree by raw names, never following links.
-void RemoveTree(const QByteArray& path);
 // Writes a file (parents must exist); fails the running test when it cannot.
 bool WriteFile(const QByteArray& path, const QByteArray& content, mode_t mode = 0644);
 QByteArray ReadFile(const QByteArray& path);
@@ -57,19 +56,6 @@ FileOperationResult RunOperation(
     const std::function<void(FileOperationEngine&, const FileOperationProgress&)>& onProgress = {});
 FileOperationResult RunOperation(FileOperationKind kind, const QList<QByteArray>& sources,
                                  const QByteArray& target, ScriptedQuestions& questions);
-
-// A small tmpfs mounted on a fresh folder for as long as it lives (root only).
-class TmpfsMount {
-public:
-    TmpfsMount(const QByteArray& mountPoint, const QByteArray& size);
-    ~TmpfsMount();
-    bool isMounted() const { return mounted_; }
-    const QByteArray& path() const { return path_; }
-
-private:
-    QByteArray path_;
-    bool mounted_ = false;
-};
 
 // A folder on a file system other than the one of /tmp, or empty when there is none to use
 // (/dev/shm is usually one).

@@ -192,9 +192,9 @@ private slots:
     void cannotTrashAsksTwiceBeforeDeleting() {
         QFETCH(bool, confirm);
         ScratchDir dir;
-        TmpfsMount disk(dir.path() + "/disk", "1m");
+        TmpfsMount disk(dir.path() + "/disk", 1 << 20);
         const QByteArray folder =
-            disk.isMounted() ? disk.path() : OtherFileSystemFolder(dir.path());
+            disk.mounted() ? disk.path() : OtherFileSystemFolder(dir.path());
         if (folder.isEmpty())
             QSKIP("no file system without a trash to try");
         const QByteArray path = folder + "/no-trash-dialog-" + QByteArray::number(::getpid());

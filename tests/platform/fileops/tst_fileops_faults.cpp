@@ -164,8 +164,8 @@ private slots:
         QFETCH(int, kind);
         QFETCH(bool, replace);
         ScratchDir dir;
-        TmpfsMount disk(dir.path() + "/disk", "1m");
-        if (!disk.isMounted())
+        TmpfsMount disk(dir.path() + "/disk", 1 << 20);
+        if (!disk.mounted())
             QSKIP("mounting a small tmpfs needs root");
         const QByteArray src = dir.path() + "/src";
         QVERIFY(::mkdir(src, 0755) == 0);

@@ -127,8 +127,8 @@ private slots:
     void fullDiskDuringMoveKeepsEverySource() {
         QFETCH(int, answer);
         ScratchDir dir;
-        TmpfsMount disk(dir.path() + "/disk", "1m");
-        if (!disk.isMounted())
+        TmpfsMount disk(dir.path() + "/disk", 1 << 20);
+        if (!disk.mounted())
             QSKIP("mounting a small tmpfs needs root");
         const QByteArray src = dir.path() + "/src";
         QVERIFY(::mkdir(src, 0755) == 0 && ::mkdir(src + "/d", 0755) == 0);
@@ -174,8 +174,8 @@ private slots:
     void replaceOnFullDiskKeepsTheOldFile() {
         QFETCH(int, kind);
         ScratchDir dir;
-        TmpfsMount disk(dir.path() + "/disk", "1m");
-        if (!disk.isMounted())
+        TmpfsMount disk(dir.path() + "/disk", 1 << 20);
+        if (!disk.mounted())
             QSKIP("mounting a small tmpfs needs root");
         const QByteArray src = dir.path() + "/src";
         QVERIFY(::mkdir(src, 0755) == 0);

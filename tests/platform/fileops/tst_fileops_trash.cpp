@@ -186,8 +186,8 @@ private slots:
         ScratchDir dir;
         // GIO does not trash on tmpfs mounts (system internal), nor anywhere else without a
         // trash folder.
-        TmpfsMount disk(dir.path() + "/disk", "1m");
-        QByteArray folder = disk.isMounted() ? disk.path() : OtherFileSystemFolder(dir.path());
+        TmpfsMount disk(dir.path() + "/disk", 1 << 20);
+        QByteArray folder = disk.mounted() ? disk.path() : OtherFileSystemFolder(dir.path());
         if (folder.isEmpty())
             QSKIP("no file system without a trash to try");
         const QByteArray path = folder + "/no-trash-" + QByteArray::number(::getpid());

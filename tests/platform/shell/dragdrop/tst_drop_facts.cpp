@@ -200,8 +200,8 @@ void TestDropFacts::whatAMoveCouldTake() {
     const QByteArray root = scratch.path();
     QVERIFY(WriteFile(root + "/plain", "x"));
     QVERIFY(::mkdir(root + "/mounted", 0755) == 0);
-    TmpfsMount tmpfs(root + "/mounted", "1M");
-    if (!tmpfs.isMounted())
+    TmpfsMount tmpfs(root + "/mounted", 1 << 20);
+    if (!tmpfs.mounted())
         QSKIP("Mounting a file system needs root");
     QVERIFY(WriteFile(root + "/mounted/inside", "y"));
     QVERIFY(::mkdir(root + "/mounted/folder", 0755) == 0);
