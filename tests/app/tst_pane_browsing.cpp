@@ -3,6 +3,7 @@
 // process's current folder (raw bytes, so names that are not UTF-8 work too).
 
 #include "PaneDriving.h"
+#include "RawFiles.h"
 #include "TestEnvironment.h"
 #include "app/FormMain.h"
 #include "panes/FolderPane.h"
@@ -97,7 +98,7 @@ private slots:
         TFolderPane* pane = form.pane1();
         const ShellLocation folder = ShellLocation::fileSystem(QFile::encodeName(dir.path()));
         QVERIFY(ShowFolder(pane, folder));
-        Touch(QFile::encodeName(dir.filePath(QStringLiteral("new.txt"))));
+        QVERIFY(WriteFile(QFile::encodeName(dir.filePath(QStringLiteral("new.txt")))));
         QSignalSpy filled(pane->list, &TPTShellList::OnFillComplete);
         QTest::mouseClick(pane->refreshButton, Qt::LeftButton);
         QVERIFY(filled.wait(5000));
@@ -111,7 +112,7 @@ private slots:
         // A folder whose name is not UTF-8, entered and used by its raw bytes.
         const QByteArray odd = QFile::encodeName(dir.path()) + "/caf\xe9";
         QVERIFY(::mkdir(odd.constData(), 0755) == 0);
-        Touch(odd + "/notes.txt");
+        QVERIFY(WriteFile(odd + "/notes.txt"));
         TFormMain form;
         form.FormCreate({"dyrafold"});
         form.show();

@@ -2,6 +2,7 @@
 // list's folder, the list menu's "Paste", Create New Folder and File Search.
 
 #include "PaneDriving.h"
+#include "RawFiles.h"
 #include "TestEnvironment.h"
 #include "app/FormMain.h"
 #include "panes/FolderPane.h"
@@ -61,8 +62,8 @@ private slots:
     void commandsFollowTheFocusRule() {
         QTemporaryDir one;
         QTemporaryDir two;
-        Touch(bytes(one.filePath("a.txt")));
-        Touch(bytes(two.filePath("b.txt")));
+        QVERIFY(WriteFile(bytes(one.filePath("a.txt"))));
+        QVERIFY(WriteFile(bytes(two.filePath("b.txt"))));
         TFormMain form;
         form.FormCreate({"dyrafold"});
         form.show();
@@ -91,8 +92,8 @@ private slots:
     void pasteGoesIntoTheListsFolderWhateverIsSelected() {
         QTemporaryDir source;
         QTemporaryDir target;
-        Touch(bytes(source.filePath("report.txt")));
-        Touch(bytes(source.filePath("menu.txt")));
+        QVERIFY(WriteFile(bytes(source.filePath("report.txt"))));
+        QVERIFY(WriteFile(bytes(source.filePath("menu.txt"))));
         QDir(target.path()).mkdir("sub");
         TFormMain form;
         form.FormCreate({"dyrafold"});
@@ -144,7 +145,7 @@ private slots:
 
     void fileSearchIsForTheTreesFolderWhereverTheFocusIs() {
         QTemporaryDir dir;
-        Touch(bytes(dir.filePath("x.txt")));
+        QVERIFY(WriteFile(bytes(dir.filePath("x.txt"))));
         TFormMain form;
         form.FormCreate({"dyrafold"});
         form.show();

@@ -8,14 +8,6 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
-#include <fcntl.h>
-#include <unistd.h>
-
-void Touch(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    QVERIFY2(fd >= 0, path.constData());
-    ::close(fd);
-}
 
 int IndexOf(const TPTShellList* list, const QByteArray& name) {
     for (int i = 0; i < list->count(); ++i)

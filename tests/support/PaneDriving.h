@@ -9,8 +9,6 @@ class TPTShellList;
 
 // Small moves of a pane that the tests of the main window share.
 
-// Creates an empty file at path.
-void Touch(const QByteArray& path);
 // Index of the item called name in the list, or -1.
 int IndexOf(const TPTShellList* list, const QByteArray& name);
 // Goes to folder in pane and waits until the list shows it; false after five seconds.

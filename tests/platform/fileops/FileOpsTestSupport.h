@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FaultFixtures.h"
+#include "RawFiles.h"
 #include "ScratchDir.h"
 #include "platform/fileops/FileOperationEngine.h"
 #include "platform/fileops/FileOperationQuestions.h"
@@ -16,9 +17,6 @@
 
 QByteArray Raw(const QString& path);
 
-// Writes a file (parents must exist); fails the running test when it cannot.
-bool WriteFile(const QByteArray& path, const QByteArray& content, mode_t mode = 0644);
-QByteArray ReadFile(const QByteArray& path);
 bool Exists(const QByteArray& path); // lstat: a dangling link exists
 struct stat LStat(const QByteArray& path);
 // Sets the access and modification times (seconds, nanoseconds) without following links.

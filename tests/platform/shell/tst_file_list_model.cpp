@@ -2,6 +2,7 @@
 // by other programs arrive without losing the user's selection, and that a rename in place
 // never replaces another file.
 
+#include "RawFiles.h"
 #include "ScratchDir.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
@@ -21,23 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-void writeFile(const QByteArray& path, const QByteArray& content = {}) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    QVERIFY2(fd >= 0, path.constData());
-    QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
-    ::close(fd);
-}
-
-QByteArray readFile(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<missing>";
-    char buffer[256];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return QByteArray(buffer, got > 0 ? got : 0);
-}
 
 // A model under QAbstractItemModelTester, filled with a folder.
 struct Fixture {
@@ -75,7 +59,7 @@ private slots:
         ScratchDir dir;
         const QByteArray root = dir.path();
         QCOMPARE(::mkdir(root + "/sub", 0755), 0);
-        writeFile(root + "/caf\xe9.txt", "x");
+        QVERIFY(WriteFile(root + "/caf\xe9.txt", "x"));
         Fixture f;
         QVERIFY(f.show(root));
         QCOMPARE(f.names(), (QList<QByteArray>{"sub", "caf\xe9.txt"}));
@@ -112,7 +96,7 @@ private slots:
         QFETCH(QString, shown);
         ScratchDir dir;
         const QByteArray file = dir.path() + "/f";
-        writeFile(file);
+        QVERIFY(WriteFile(file));
         QCOMPARE(::truncate(file.constData(), bytes), 0); // sparse: no disk used
         Fixture f;
         QVERIFY(f.show(dir.path()));
@@ -141,7 +125,7 @@ private slots:
         const QByteArray root = dir.path();
         QCOMPARE(::mkdir(root + "/photos", 0755), 0);
         for (const char* name : {"a.jpg", "B.JPG", "c.png", "d.txt", "noext"})
-            writeFile(root + '/' + name);
+            QVERIFY(WriteFile(root + '/' + name));
         Fixture f;
         QVERIFY(f.show(root));
         f.model.setFilter(filter);
@@ -152,7 +136,7 @@ private slots:
 
     void sameFilterDoesNothingNewFilterRefills() {
         ScratchDir dir;
-        writeFile(dir.path() + "/a.txt");
+        QVERIFY(WriteFile(dir.path() + "/a.txt"));
         Fixture f;
         QVERIFY(f.show(dir.path()));
         f.model.setFilter("*.txt");
@@ -175,16 +159,16 @@ private slots:
         ScratchDir dir;
         const QByteArray root = dir.path();
         for (const char* name : {"b.txt", "d.txt", "f.txt", "h.txt"})
-            writeFile(root + '/' + name);
+            QVERIFY(WriteFile(root + '/' + name));
         Fixture f;
         QVERIFY(f.show(root));
         QItemSelectionModel selection(&f.model);
         selection.select(f.model.index(f.row("d.txt"), 0), QItemSelectionModel::Select);
         selection.setCurrentIndex(f.model.index(f.row("f.txt"), 0), QItemSelectionModel::NoUpdate);
 
-        writeFile(root + "/a.txt");
+        QVERIFY(WriteFile(root + "/a.txt"));
         for (int i = 1; i < created; ++i)
-            writeFile(root + (i % 2 ? "/c" : "/g") + QByteArray::number(i));
+            QVERIFY(WriteFile(root + (i % 2 ? "/c" : "/g") + QByteArray::number(i)));
         QCOMPARE(::unlink(root + "/h.txt"), 0);
         QVERIFY(f.waitFill());
         QTRY_COMPARE(f.model.rowCount(), 3 + created);
@@ -199,9 +183,9 @@ private slots:
     void sortKeepsSelection() {
         ScratchDir dir;
         const QByteArray root = dir.path();
-        writeFile(root + "/a", "333");
-        writeFile(root + "/b", "1");
-        writeFile(root + "/c", "22");
+        QVERIFY(WriteFile(root + "/a", "333"));
+        QVERIFY(WriteFile(root + "/b", "1"));
+        QVERIFY(WriteFile(root + "/c", "22"));
         Fixture f;
         QVERIFY(f.show(root));
         QItemSelectionModel selection(&f.model);
@@ -218,8 +202,8 @@ private slots:
     void renameInPlaceKeepsTheItemSelected() {
         ScratchDir dir;
         const QByteArray root = dir.path();
-        writeFile(root + "/caf\xe9.txt", "coffee");
-        writeFile(root + "/m.txt");
+        QVERIFY(WriteFile(root + "/caf\xe9.txt", "coffee"));
+        QVERIFY(WriteFile(root + "/m.txt"));
         Fixture f;
         QVERIFY(f.show(root));
         QItemSelectionModel selection(&f.model);
@@ -228,12 +212,12 @@ private slots:
 
         // Committing the shown name unchanged must not turn the raw byte into U+FFFD.
         QVERIFY(!f.model.setData(cafe, cafe.data(Qt::EditRole)));
-        QCOMPARE(readFile(root + "/caf\xe9.txt"), QByteArray("coffee"));
+        QCOMPARE(ReadFile(root + "/caf\xe9.txt"), QByteArray("coffee"));
 
         QVERIFY(f.model.setData(cafe, QStringLiteral("zebra.txt")));
         QVERIFY(f.waitFill());
         QCOMPARE(f.names(), (QList<QByteArray>{"m.txt", "zebra.txt"}));
-        QCOMPARE(readFile(root + "/zebra.txt"), QByteArray("coffee"));
+        QCOMPARE(ReadFile(root + "/zebra.txt"), QByteArray("coffee"));
         QCOMPARE(selection.selectedIndexes().size(), 1);
         QCOMPARE(f.model.rawName(selection.selectedIndexes().first().row()),
                  QByteArray("zebra.txt"));
@@ -254,8 +238,8 @@ private slots:
         QFETCH(QString, message);
         ScratchDir dir;
         const QByteArray root = dir.path();
-        writeFile(root + "/a.txt", "first");
-        writeFile(root + "/b.txt", "second");
+        QVERIFY(WriteFile(root + "/a.txt", "first"));
+        QVERIFY(WriteFile(root + "/b.txt", "second"));
         Fixture f;
         QVERIFY(f.show(root));
         QString caught;
@@ -265,8 +249,8 @@ private slots:
             caught = failure.message();
         }
         QCOMPARE(caught, message);
-        QCOMPARE(readFile(root + "/a.txt"), QByteArray("first"));
-        QCOMPARE(readFile(root + "/b.txt"), QByteArray("second"));
+        QCOMPARE(ReadFile(root + "/a.txt"), QByteArray("first"));
+        QCOMPARE(ReadFile(root + "/b.txt"), QByteArray("second"));
     }
 
     void itemNames_data() {
@@ -281,7 +265,7 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, name);
         ScratchDir dir;
-        writeFile(dir.path() + "/a.txt");
+        QVERIFY(WriteFile(dir.path() + "/a.txt"));
         Fixture f;
         if (folder == "computer") {
             f.model.setFolder(ShellLocation::computer());

@@ -4,6 +4,7 @@
 // no late result in, and double-clicks that open files and show folders by their raw paths.
 
 #include "DialogFixtures.h"
+#include "RecordingOpener.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
 #include "platform/shell/FileOpener.h"
@@ -78,15 +79,6 @@ QList<QByteArray> search(const ScratchTree& tree, const FindCriteria& base,
         *progressOut = progress;
     return found;
 }
-
-class RecordingOpener : public FileOpener {
-public:
-    bool open(const QByteArray& path) override {
-        opened << path;
-        return true;
-    }
-    QList<QByteArray> opened;
-};
 
 FindDialog* openWindow(QWidget* owner, const QByteArray& folder, QList<QByteArray>* shown) {
     ShowFindWindow(owner, folder, [shown](const QByteArray& path) { *shown << path; });
@@ -291,7 +283,6 @@ private slots:
         ScratchTree tree, outside;
         makeTree(tree, outside);
         RecordingOpener opener;
-        FileOpener::setCurrent(&opener);
         QWidget owner;
         QList<QByteArray> shown;
         FindDialog* dialog = openWindow(&owner, tree.root(), &shown);
@@ -303,7 +294,6 @@ private slots:
         doubleClickRow(dialog, rowOf(dialog, "inner"));
         QCOMPARE(shown, QList<QByteArray>{tree.path("sub/inner")});
         QCOMPARE(opener.opened.size(), 1);
-        FileOpener::setCurrent(nullptr);
     }
 
     // Closing during a search stops the worker and frees the window.

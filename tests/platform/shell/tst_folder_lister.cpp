@@ -2,6 +2,7 @@
 // raw name, folders first in every order, stale reads never reaching the list, and the
 // comparison of two listings that lets the list keep its selection.
 
+#include "RawFiles.h"
 #include "ScratchDir.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
@@ -24,13 +25,6 @@ namespace {
 
 QByteArray raw(const QString& path) {
     return QFile::encodeName(path);
-}
-
-void writeFile(const QByteArray& path, const QByteArray& content = {}) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    QVERIFY2(fd >= 0, path.constData());
-    QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
-    ::close(fd);
 }
 
 QList<QByteArray> names(const ListSnapshot& snapshot) {
@@ -94,9 +88,9 @@ private slots:
         const QByteArray root = dir.path();
         QCOMPARE(::mkdir(root + "/sub", 0755), 0);
         QCOMPARE(::symlink("sub", root + "/tolink"), 0);
-        writeFile(root + "/A.txt");
-        writeFile(root + "/b.txt", "abc");
-        writeFile(root + "/caf\xe9.txt");
+        QVERIFY(WriteFile(root + "/A.txt"));
+        QVERIFY(WriteFile(root + "/b.txt", "abc"));
+        QVERIFY(WriteFile(root + "/caf\xe9.txt"));
         QCOMPARE(::symlink("missing", root + "/dangling"), 0);
 
         FolderLister lister;
@@ -123,7 +117,7 @@ private slots:
         ScratchDir dir;
         const QByteArray gone = raw(dir.filePath("gone"));
         QCOMPARE(::mkdir(gone.constData(), 0755), 0);
-        writeFile(gone + "/a");
+        QVERIFY(WriteFile(gone + "/a"));
         FolderLister lister;
         const ListResult first = runLister(lister, readOf(ShellLocation::fileSystem(gone)));
         QCOMPARE(first.snapshot->size(), 1);
@@ -148,8 +142,8 @@ private slots:
         QCOMPARE(::mkdir(a.constData(), 0755), 0);
         QCOMPARE(::mkdir(b.constData(), 0755), 0);
         for (int i = 0; i < 3000; ++i)
-            writeFile(a + "/f" + QByteArray::number(i));
-        writeFile(b + "/only");
+            QVERIFY(WriteFile(a + "/f" + QByteArray::number(i)));
+        QVERIFY(WriteFile(b + "/only"));
 
         FolderLister lister;
         QSignalSpy listed(&lister, &FolderLister::listed);
@@ -282,8 +276,8 @@ private slots:
     void virtualFolderKeepsItsOrderAndIgnoresTheFilter() {
         const QByteArray desktop = QFile::encodeName(QDir::homePath() + "/Desktop");
         QVERIFY(QDir().mkpath(QString::fromLocal8Bit(desktop)));
-        writeFile(desktop + "/b.png");
-        writeFile(desktop + "/a.txt");
+        QVERIFY(WriteFile(desktop + "/b.png"));
+        QVERIFY(WriteFile(desktop + "/a.txt"));
         FolderLister lister;
         const ListRequest request = readOf(ShellLocation::desktop(), QStringLiteral("*.txt"));
         const ListResult result = runLister(lister, request);

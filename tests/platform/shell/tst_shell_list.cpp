@@ -3,6 +3,8 @@
 // file, and keeps its selection across view styles.
 
 #include "ModalBoxes.h"
+#include "RawFiles.h"
+#include "RecordingOpener.h"
 #include "ScratchDir.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
@@ -28,35 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-void writeFile(const QByteArray& path, const QByteArray& content = {}) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    QVERIFY2(fd >= 0, path.constData());
-    QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
-    ::close(fd);
-}
-
-QByteArray readFile(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<missing>";
-    char buffer[256];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return QByteArray(buffer, got > 0 ? got : 0);
-}
-
-// Records what the list asks the desktop to open, instead of starting programs.
-class RecordingOpener : public FileOpener {
-public:
-    RecordingOpener() { FileOpener::setCurrent(this); }
-    ~RecordingOpener() override { FileOpener::setCurrent(nullptr); }
-    bool open(const QByteArray& path) override {
-        opened << path;
-        return true;
-    }
-    QList<QByteArray> opened;
-};
 
 // A window holding a list (and a line edit to take the focus from it), showing a folder.
 struct Pane {
@@ -123,8 +96,8 @@ private slots:
     // The status line hangs on OnFillComplete: it must come after every kind of fill.
     void fillCompleteAfterEveryFill() {
         ScratchDir dir;
-        writeFile(dir.path() + "/a.txt");
-        writeFile(dir.path() + "/b.png");
+        QVERIFY(WriteFile(dir.path() + "/a.txt"));
+        QVERIFY(WriteFile(dir.path() + "/b.png"));
         Pane pane;
         QVERIFY(pane.show(dir.path()));
         QCOMPARE(pane.list->count(), 2);
@@ -139,7 +112,7 @@ private slots:
         QCOMPARE(pane.list->count(), 1);
         QCOMPARE(pane.list->FileFilter(), QStringLiteral("*.txt"));
 
-        writeFile(dir.path() + "/c.txt"); // by "another program"
+        QVERIFY(WriteFile(dir.path() + "/c.txt")); // by "another program"
         QVERIFY(pane.waitFill());
         QCOMPARE(pane.list->count(), 2);
     }
@@ -163,7 +136,7 @@ private slots:
 
     void unreadableFolderSaysWhyOverTheEmptyList() {
         ScratchDir dir;
-        writeFile(dir.path() + "/a.txt");
+        QVERIFY(WriteFile(dir.path() + "/a.txt"));
         Pane pane;
         QVERIFY(pane.show(dir.path() + "/missing"));
         auto* why = pane.list->findChild<QLabel*>(QStringLiteral("readError"));
@@ -211,8 +184,8 @@ private slots:
         ScratchDir dir;
         QCOMPARE(::mkdir(dir.path() + "/sub", 0755), 0);
         QCOMPARE(::symlink("sub", dir.path() + "/link"), 0);
-        writeFile(dir.path() + "/a.txt");
-        writeFile(dir.path() + "/b.txt");
+        QVERIFY(WriteFile(dir.path() + "/a.txt"));
+        QVERIFY(WriteFile(dir.path() + "/b.txt"));
         Pane pane;
         QVERIFY(pane.show(dir.path()));
         RecordingOpener opener;
@@ -246,7 +219,7 @@ private slots:
 
     void doubleClickOpensLikeEnter() {
         ScratchDir dir;
-        writeFile(dir.path() + "/a.txt");
+        QVERIFY(WriteFile(dir.path() + "/a.txt"));
         Pane pane;
         QVERIFY(pane.show(dir.path()));
         pane.list->setViewStyle(3);
@@ -261,7 +234,7 @@ private slots:
     // A name that is not UTF-8 is listed, opened by its raw bytes and renamed in place.
     void rawNameListedOpenedAndRenamedInPlace() {
         ScratchDir dir;
-        writeFile(dir.path() + "/caf\xe9.txt", "coffee");
+        QVERIFY(WriteFile(dir.path() + "/caf\xe9.txt", "coffee"));
         Pane pane;
         QVERIFY(pane.show(dir.path()));
         RecordingOpener opener;
@@ -275,7 +248,7 @@ private slots:
 
         QVERIFY(pane.typeName(QStringLiteral("tea.txt")));
         QVERIFY(pane.waitFill());
-        QCOMPARE(readFile(dir.path() + "/tea.txt"), QByteArray("coffee"));
+        QCOMPARE(ReadFile(dir.path() + "/tea.txt"), QByteArray("coffee"));
         QCOMPARE(pane.list->FocusedItemData()->name, QByteArray("tea.txt"));
         pane.key(Qt::Key_Return);
         QCOMPARE(opener.opened.last(), dir.path() + "/tea.txt");
@@ -283,8 +256,8 @@ private slots:
 
     void renameOntoExistingNameIsRefusedWithAMessage() {
         ScratchDir dir;
-        writeFile(dir.path() + "/a.txt", "first");
-        writeFile(dir.path() + "/b.txt", "second");
+        QVERIFY(WriteFile(dir.path() + "/a.txt", "first"));
+        QVERIFY(WriteFile(dir.path() + "/b.txt", "second"));
         Pane pane;
         QVERIFY(pane.show(dir.path()));
         MessageBoxCatcher boxes;
@@ -293,13 +266,13 @@ private slots:
         QCOMPARE(boxes.seen().size(), 1);
         QCOMPARE(boxes.seen().first().text,
                  QStringLiteral("Cannot rename \"a.txt\" to \"b.txt\": File exists."));
-        QCOMPARE(readFile(dir.path() + "/a.txt"), QByteArray("first"));
-        QCOMPARE(readFile(dir.path() + "/b.txt"), QByteArray("second"));
+        QCOMPARE(ReadFile(dir.path() + "/a.txt"), QByteArray("first"));
+        QCOMPARE(ReadFile(dir.path() + "/b.txt"), QByteArray("second"));
     }
 
     void refreshWaitsForTheNameBeingEdited() {
         ScratchDir dir;
-        writeFile(dir.path() + "/a.txt");
+        QVERIFY(WriteFile(dir.path() + "/a.txt"));
         Pane pane;
         QVERIFY(pane.show(dir.path()));
         pane.select({"a.txt"});
@@ -316,8 +289,8 @@ private slots:
 
     void keys() {
         ScratchDir dir;
-        writeFile(dir.path() + "/a.txt");
-        writeFile(dir.path() + "/b.txt");
+        QVERIFY(WriteFile(dir.path() + "/a.txt"));
+        QVERIFY(WriteFile(dir.path() + "/b.txt"));
         Pane pane;
         QVERIFY(pane.show(dir.path()));
         QSignalSpy up(pane.list, &TPTShellList::goUpRequested);
@@ -336,7 +309,7 @@ private slots:
     void viewStylesShareOneSelection() {
         ScratchDir dir;
         for (const char* name : {"a", "b", "c"})
-            writeFile(dir.path() + '/' + name);
+            QVERIFY(WriteFile(dir.path() + '/' + name));
         Pane pane;
         QVERIFY(pane.show(dir.path()));
         QCOMPARE(pane.list->ViewStyle(), 0);

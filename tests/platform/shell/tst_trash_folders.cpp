@@ -10,6 +10,7 @@
 //                                             info/gone.trashinfo        (its file is missing)
 //                        files/nameless       info/nameless.trashinfo    (no [Trash Info] group)
 
+#include "RawFiles.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
 #include "platform/shell/IconTheme.h"
@@ -29,14 +30,6 @@ namespace {
 void makeFolder(const QByteArray& path, mode_t mode = 0700) {
     QVERIFY2(::mkdir(path.constData(), mode) == 0, path.constData());
     QVERIFY(::chmod(path.constData(), mode) == 0); // past the umask
-}
-
-// Raw bytes all the way: QFile cannot name a path that is not UTF-8.
-void writeFile(const QByteArray& path, const QByteArray& content) {
-    FILE* file = std::fopen(path.constData(), "wb");
-    QVERIFY2(file, path.constData());
-    std::fwrite(content.constData(), 1, size_t(content.size()), file);
-    std::fclose(file);
 }
 
 QByteArray info(const QByteArray& path, const QByteArray& date) {
@@ -78,14 +71,15 @@ void TestTrashFolders::initTestCase() {
     makeFolder(homeTrash_);
     makeFolder(homeTrash_ + "/files");
     makeFolder(homeTrash_ + "/info");
-    writeFile(homeTrash_ + "/files/caf\xe9.txt", "12345");
-    writeFile(homeTrash_ + "/info/caf\xe9.txt.trashinfo",
-              info("/home/u/caf%E9.txt", "2024-03-05T14:07:09"));
+    QVERIFY(WriteFile(homeTrash_ + "/files/caf\xe9.txt", "12345"));
+    QVERIFY(WriteFile(homeTrash_ + "/info/caf\xe9.txt.trashinfo",
+                      info("/home/u/caf%E9.txt", "2024-03-05T14:07:09")));
     makeFolder(homeTrash_ + "/files/album");
-    writeFile(homeTrash_ + "/info/album.trashinfo", info("/x/My%20Album", "2023-12-31T23:59:59"));
-    writeFile(homeTrash_ + "/info/gone.trashinfo", info("/x/gone", "2023-01-01T00:00:00"));
-    writeFile(homeTrash_ + "/files/nameless", "x");
-    writeFile(homeTrash_ + "/info/nameless.trashinfo", "Path=/x/nameless\n");
+    QVERIFY(WriteFile(homeTrash_ + "/info/album.trashinfo",
+                      info("/x/My%20Album", "2023-12-31T23:59:59")));
+    QVERIFY(WriteFile(homeTrash_ + "/info/gone.trashinfo", info("/x/gone", "2023-01-01T00:00:00")));
+    QVERIFY(WriteFile(homeTrash_ + "/files/nameless", "x"));
+    QVERIFY(WriteFile(homeTrash_ + "/info/nameless.trashinfo", "Path=/x/nameless\n"));
 }
 
 void TestTrashFolders::cleanupTestCase() {
@@ -223,8 +217,8 @@ void TestTrashFolders::perMountTrashPathsAreRelativeToTheirTop() {
     makeFolder(trash);
     makeFolder(trash + "/files");
     makeFolder(trash + "/info");
-    writeFile(trash + "/files/report.odt", "x");
-    writeFile(trash + "/info/report.odt.trashinfo", info("docs/report%2Eodt", ""));
+    QVERIFY(WriteFile(trash + "/files/report.odt", "x"));
+    QVERIFY(WriteFile(trash + "/info/report.odt.trashinfo", info("docs/report%2Eodt", "")));
     // The same top given twice (a bind mount) lists its trash once.
     const QList<TrashFolder> found = FindTrashFolders({top, top});
     QCOMPARE(found.size(), 2);

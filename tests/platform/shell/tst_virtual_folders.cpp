@@ -3,6 +3,7 @@
 // another mount), the user's desktop folder from user-dirs.dirs, Desktop's items and the
 // names nodes are shown by.
 
+#include "RawFiles.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
 #include "platform/shell/IconTheme.h"
@@ -46,12 +47,6 @@ const QByteArray kMountInfo = R"(30 28 8:5 / /boot rw,relatime - ext4 /dev/sda5 
 51 28 0:56 / /mnt/remote rw,relatime - fuse.sshfs u@host:/ rw
 this line is not a mount
 )";
-
-void writeFile(const QByteArray& path, const QByteArray& content) {
-    QFile file(QString::fromUtf8(path));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 } // namespace
 
@@ -183,11 +178,11 @@ void TestVirtualFolders::desktopListsItsPlacesThenTheDesktopFolder() {
     const QByteArray home = HomeFolder();
     const QByteArray desktop = home + "/Schreibtisch";
     QCOMPARE(UserDesktopFolder(), home + "/Desktop"); // no user-dirs.dirs yet
-    writeFile(userDirsPath(), "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    QVERIFY(WriteFile(userDirsPath(), "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"));
     QCOMPARE(UserDesktopFolder(), desktop);
     QVERIFY(::mkdir(desktop.constData(), 0755) == 0 || errno == EEXIST);
     QVERIFY(::mkdir((desktop + "/project").constData(), 0755) == 0 || errno == EEXIST);
-    writeFile(desktop + "/notes.txt", "hello");
+    QVERIFY(WriteFile(desktop + "/notes.txt", "hello"));
 
     const QList<VirtualItem> items = ListVirtualFolder(ShellLocation::desktop());
     QCOMPARE(items.size(), 5);
@@ -211,8 +206,8 @@ void TestVirtualFolders::desktopListsItsPlacesThenTheDesktopFolder() {
 }
 
 void TestVirtualFolders::desktopFolderThatIsHomeAddsNothing() {
-    writeFile(HomeFolder() + "/file-in-home", "x");
-    writeFile(userDirsPath(), "XDG_DESKTOP_DIR=\"$HOME\"\n");
+    QVERIFY(WriteFile(HomeFolder() + "/file-in-home", "x"));
+    QVERIFY(WriteFile(userDirsPath(), "XDG_DESKTOP_DIR=\"$HOME\"\n"));
     QCOMPARE(ListVirtualFolder(ShellLocation::desktop()).size(), 3);
 }
 

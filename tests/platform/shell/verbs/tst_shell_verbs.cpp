@@ -6,6 +6,8 @@
 
 #include "ModalBoxes.h"
 #include "ModalDialogs.h"
+#include "RawFiles.h"
+#include "RecordingOpener.h"
 #include "ScratchDir.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
@@ -38,13 +40,6 @@
 #include <unistd.h>
 
 namespace {
-
-void writeFile(const QByteArray& path, const QByteArray& content = "data") {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    QVERIFY2(fd >= 0, path.constData());
-    QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
-    ::close(fd);
-}
 
 bool exists(const QByteArray& path) {
     struct stat st;
@@ -123,18 +118,6 @@ struct Panes {
     }
 };
 
-// Records what the list asks the desktop to open, instead of starting programs.
-class RecordingOpener : public FileOpener {
-public:
-    RecordingOpener() { FileOpener::setCurrent(this); }
-    ~RecordingOpener() override { FileOpener::setCurrent(nullptr); }
-    bool open(const QByteArray& path) override {
-        opened << path;
-        return true;
-    }
-    QList<QByteArray> opened;
-};
-
 QMimeData* payload(const QList<std::pair<const char*, QByteArray>>& formats) {
     auto* data = new QMimeData;
     for (const auto& [format, bytes] : formats)
@@ -175,10 +158,10 @@ private slots:
     void copyAndCutThenPasteBetweenLists() {
         ScratchDir from, to;
         const QByteArray odd = "caf\xe9.txt";
-        writeFile(from / "a.txt", "A");
-        writeFile(from / odd, "odd");
-        writeFile(from / "stays.txt");
-        writeFile(to / "selected.txt");
+        QVERIFY(WriteFile(from / "a.txt", "A"));
+        QVERIFY(WriteFile(from / odd, "odd"));
+        QVERIFY(WriteFile(from / "stays.txt", "data"));
+        QVERIFY(WriteFile(to / "selected.txt", "data"));
         Panes panes;
         QVERIFY(panes.active);
         QVERIFY(Panes::show(panes.left, from.path()));
@@ -227,7 +210,7 @@ private slots:
         QFETCH(QByteArray, kdeCut);
         QFETCH(bool, moves);
         ScratchDir from, to;
-        writeFile(from / "with space.txt", "content");
+        QVERIFY(WriteFile(from / "with space.txt", "content"));
         const QByteArray url = "file://" + from.path() + "/with%20space.txt";
         QList<std::pair<const char*, QByteArray>> formats;
         if (!gnome.isEmpty())
@@ -250,8 +233,8 @@ private slots:
     // clipboard holds something else.
     void cutItemsDimmedUntilPasted() {
         ScratchDir from, to;
-        writeFile(from / "a.txt");
-        writeFile(from / "b.txt");
+        QVERIFY(WriteFile(from / "a.txt", "data"));
+        QVERIFY(WriteFile(from / "b.txt", "data"));
         Panes panes;
         QVERIFY(panes.active);
         QVERIFY(Panes::show(panes.left, from.path()));
@@ -335,7 +318,7 @@ private slots:
         if (allTaken) {
             QCOMPARE(::mkdir((target + "/New Folder").constData(), 0755), 0);
             for (int n = 2; n <= 50; ++n)
-                writeFile(target + "/New Folder (" + QByteArray::number(n) + ')');
+                QVERIFY(WriteFile(target + "/New Folder (" + QByteArray::number(n) + ')', "data"));
         }
         Panes panes;
         QVERIFY(panes.active);
@@ -358,9 +341,9 @@ private slots:
     // Delete asks first, naming the item or the count; Yes moves to the Trash, No keeps all.
     void deleteConfirmsThenTrashes() {
         ScratchDir dir;
-        writeFile(dir / "one.txt");
-        writeFile(dir / "two.txt");
-        writeFile(dir / "three.txt");
+        QVERIFY(WriteFile(dir / "one.txt", "data"));
+        QVERIFY(WriteFile(dir / "two.txt", "data"));
+        QVERIFY(WriteFile(dir / "three.txt", "data"));
         Panes panes;
         QVERIFY(panes.active);
         QVERIFY(Panes::show(panes.left, dir.path()));
@@ -395,7 +378,7 @@ private slots:
     void shiftDeleteDeletesForGood() {
         ScratchDir dir;
         QCOMPARE(::mkdir((dir / "gone").constData(), 0755), 0);
-        writeFile(dir / "gone/inner.txt");
+        QVERIFY(WriteFile(dir / "gone/inner.txt", "data"));
         Panes panes;
         QVERIFY(panes.active);
         QVERIFY(Panes::show(panes.left, dir.path()));
@@ -414,8 +397,8 @@ private slots:
     // about as ordinary files.
     void trashItemsRestoreAndDeleteForGood() {
         ScratchDir dir;
-        writeFile(dir / "back.txt", "back");
-        writeFile(dir / "purge.txt");
+        QVERIFY(WriteFile(dir / "back.txt", "back"));
+        QVERIFY(WriteFile(dir / "purge.txt", "data"));
         Panes panes;
         QVERIFY(panes.active);
         QVERIFY(Panes::show(panes.left, dir.path()));
@@ -474,8 +457,8 @@ private slots:
         QFETCH(QByteArray, item);
         QFETCH(QString, verb);
         ScratchDir dir;
-        writeFile(dir / "a");
-        writeFile(dir / "b");
+        QVERIFY(WriteFile(dir / "a", "data"));
+        QVERIFY(WriteFile(dir / "b", "data"));
         ShellClipboard::instance().setFiles({{dir / "a"}, false});
         Panes panes;
         QVERIFY(panes.active);
@@ -511,7 +494,7 @@ private slots:
         QFETCH(bool, filesOnClipboard);
         QFETCH(QString, message);
         ScratchDir dir;
-        writeFile(dir / "a");
+        QVERIFY(WriteFile(dir / "a", "data"));
         if (filesOnClipboard)
             ShellClipboard::instance().setFiles({{dir / "a"}, true});
         else
@@ -534,7 +517,7 @@ private slots:
     void treeNodeVerbs() {
         ScratchDir dir;
         QCOMPARE(::mkdir((dir / "node").constData(), 0755), 0);
-        writeFile(dir / "file.txt");
+        QVERIFY(WriteFile(dir / "file.txt", "data"));
         QWidget window;
         auto* tree = new TPTShellTree(&window);
         tree->setFollowPause(0);
@@ -598,7 +581,7 @@ private slots:
     void openGoesToFoldersAndOpensFiles() {
         ScratchDir dir;
         QCOMPARE(::mkdir((dir / "sub").constData(), 0755), 0);
-        writeFile(dir / "doc.txt");
+        QVERIFY(WriteFile(dir / "doc.txt", "data"));
         RecordingOpener opener;
         Panes panes;
         QVERIFY(panes.active);
@@ -619,7 +602,7 @@ private slots:
     // pane's menu with its Paste.
     void listContextMenus() {
         ScratchDir dir;
-        writeFile(dir / "a.txt");
+        QVERIFY(WriteFile(dir / "a.txt", "data"));
         Panes panes;
         QVERIFY(panes.active);
         QVERIFY(Panes::show(panes.left, dir.path()));
