@@ -84,6 +84,11 @@ Outcome OperationContext::refuse(const QByteArray& path, const QString& message)
     return Outcome::Failed;
 }
 
+void OperationContext::recordFailure(const QByteArray& path, const QString& text) {
+    result_.failed.append(
+        {path, QStringLiteral("\u201c%1\u201d: %2").arg(QString::fromUtf8(path), text)});
+}
+
 ConflictAnswer OperationContext::resolveConflict(const ConflictQuestion& question) {
     if (cancelled())
         return {ConflictAnswer::Cancel, false};

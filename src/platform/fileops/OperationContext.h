@@ -44,6 +44,9 @@ public:
                         bool canRetry = true);
     // A refusal (onto itself, into itself): nothing to retry.
     Outcome refuse(const QByteArray& path, const QString& message);
+    // Records what could not be done without asking: nothing the user could answer would
+    // change it (a source changed during its move, kept where it was).
+    void recordFailure(const QByteArray& path, const QString& text);
 
     // The answer to a conflict, from an earlier "for all" when it fits, else from the user.
     ConflictAnswer resolveConflict(const ConflictQuestion& question);

@@ -11,7 +11,7 @@ namespace {
 
 constexpr off_t kLargestSuited = 1 << 20;
 
-int copyOne(const ParallelCopies::Task& task, const std::atomic<bool>& cancel) {
+int copyOne(ParallelCopies::Task& task, const std::atomic<bool>& cancel) {
     if (cancel.load(std::memory_order_relaxed))
         return ECANCELED;
     UniqueFd in(::openat(task.sourceDir, task.name.constData(),
@@ -33,6 +33,9 @@ int copyOne(const ParallelCopies::Task& task, const std::atomic<bool>& cancel) {
                          [&](qint64) { return !cancel.load(std::memory_order_relaxed); });
     if (error != 0)
         return error;
+    // The source as copied: a move removes it only if it is still so.
+    if (::fstat(in.get(), &task.copied) != 0)
+        return errno;
     CopyAttributes(out.get(), now);
     if (cancel.load(std::memory_order_relaxed))
         return ECANCELED;

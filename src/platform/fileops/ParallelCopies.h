@@ -26,8 +26,9 @@ public:
         QByteArray name;
         int targetDir = -1;
         QByteArray targetName;
-        struct stat st {}; // as the source was listed
-        int tag = 0;       // the caller's
+        struct stat st {};     // as the source was listed
+        struct stat copied {}; // as it was once copied
+        int tag = 0;           // the caller's
         // The outcome: 0 when copied; ECANCELED after a cancel; any other errno: not copied,
         // nothing left at the target.
         int error = 0;

@@ -38,7 +38,8 @@ bool IsAtOrBelow(int folderFd, const struct stat& ancestor) {
     struct stat st;
     if (!current.valid() || ::fstat(current.get(), &st) != 0)
         return false;
-    for (int depth = 0; depth < 4096; ++depth) {
+    // Bounded only against a file system whose ".." never reaches a root.
+    for (int depth = 0; depth < (1 << 20); ++depth) {
         if (SameInode(st, ancestor))
             return true;
         UniqueFd up = OpenFolderAnchor(current.get(), "..", false, error);
@@ -49,6 +50,32 @@ bool IsAtOrBelow(int folderFd, const struct stat& ancestor) {
         st = upSt;
     }
     return false;
+}
+
+// Folders near the top and near the bottom of a long chain stay open; those between are
+// closed and opened again on the way back up, so a deep tree needs few descriptors.
+constexpr size_t kOpenNearTop = 16;
+constexpr size_t kOpenNearBottom = 32;
+// Copies of hard-linked files held open for their other names.
+constexpr size_t kMostLinkedCopies = 256;
+
+// The path of a folder one level down, made in place at the end of trail.
+qsizetype ExtendTrail(QByteArray& trail, qsizetype parentLength, const QByteArray& name) {
+    trail.truncate(parentLength);
+    if (!trail.endsWith('/'))
+        trail.append('/');
+    trail.append(name);
+    return trail.size();
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether two looks at one file saw it unchanged between them.
+bool Unchanged(const struct stat& a, const struct stat& b) {
+    return SameInode(a, b) && a.st_size == b.st_size && SameTime(a.st_mtim, b.st_mtim) &&
+           SameTime(a.st_ctim, b.st_ctim);
 }
 
 // fsync of a file we just wrote, by name (its descriptor is closed by then).
@@ -177,13 +204,31 @@ Outcome TreeTransfer::top(const QByteArray& rawSource, const QByteArray& rawTarg
     }
     const UniqueFd targetLock = LockFolderForWriting(target.get());
     targets_.insert({targetSt.st_dev, targetSt.st_ino});
-    const Folder from{parent.get(), parentPath, parentSt.st_dev};
-    const Folder to{target.get(), targetFolder, targetSt.st_dev};
+    sourceTrail_ = parentPath;
+    targetTrail_ = targetFolder;
+    topSource_ = {parent.get(), parentPath.size(), false, parentSt.st_dev, parentSt.st_ino};
+    topTarget_ = {target.get(), targetFolder.size(), true, targetSt.st_dev, targetSt.st_ino};
     QByteArray placed;
-    outcome = entry(from, name, st, to, placedName, &placed);
+    outcome = entry(topSource_, name, st, topTarget_, placedName, &placed);
+    if (!frames_.empty()) {
+        const bool madeFolder = frames_.back()->created;
+        outcome = walk(0);
+        // A folder made and partly filled is there all the same: the caller selects it.
+        if (outcome != Outcome::Done && !madeFolder)
+            placed.clear();
+    }
+    topSource_ = topTarget_ = {};
     if (!placed.isEmpty())
         created = JoinPath(targetFolder, placed);
     return outcome;
+}
+
+QByteArray TreeTransfer::pathOf(const Folder& folder) const {
+    return (folder.isTarget ? targetTrail_ : sourceTrail_).left(folder.pathLength);
+}
+
+QByteArray TreeTransfer::pathIn(const Folder& folder, const QByteArray& name) const {
+    return JoinPath(pathOf(folder), name);
 }
 
 ScanTotals TreeTransfer::totalsOf(const QByteArray& path, const struct stat& st) const {
@@ -201,7 +246,7 @@ TreeTransfer::Placement TreeTransfer::place(const Folder& target, QByteArray& ta
             return {Outcome::Done, Mode::New};
         if (error == 0)
             return conflict(target, targetName, sourcePath, st, existing);
-        const Outcome outcome = context_.reportError(JoinPath(target.path, targetName),
+        const Outcome outcome = context_.reportError(pathIn(target, targetName),
                                                      tr("Could not read"), SystemText(error));
         if (outcome != Outcome::Done)
             return {outcome, Mode::New};
@@ -211,7 +256,7 @@ TreeTransfer::Placement TreeTransfer::place(const Folder& target, QByteArray& ta
 TreeTransfer::Placement TreeTransfer::conflict(const Folder& target, QByteArray& targetName,
                                                const QByteArray& sourcePath, const struct stat& st,
                                                const struct stat& existing) {
-    const QByteArray existingPath = JoinPath(target.path, targetName);
+    const QByteArray existingPath = pathIn(target, targetName);
     if (SameInode(existing, st))
         return {context_.refuse(sourcePath, move_ ? tr("An item cannot be moved onto itself")
                                                   : tr("An item cannot be copied onto itself")),
@@ -248,7 +293,7 @@ TreeTransfer::Placement TreeTransfer::conflict(const Folder& target, QByteArray&
 
 Outcome TreeTransfer::entry(const Folder& source, const QByteArray& name, const struct stat& st,
                             const Folder& target, QByteArray targetName, QByteArray* placedName) {
-    const QByteArray sourcePath = JoinPath(source.path, name);
+    const QByteArray sourcePath = pathIn(source, name);
     if (context_.cancelled())
         return Outcome::Cancelled;
     context_.setCurrent(sourcePath);
@@ -290,13 +335,12 @@ Outcome TreeTransfer::entry(const Folder& source, const QByteArray& name, const 
         if (S_ISDIR(st.st_mode)) {
             bool retryPlacement = false;
             bool madeFolder = false;
-            const Outcome outcome = folder(source, name, st, target, targetName, placement.mode,
-                                           retryPlacement, madeFolder);
+            const Outcome outcome = enterFolder(source, name, st, target, targetName,
+                                                placement.mode, retryPlacement, madeFolder);
             if (retryPlacement) {
                 placement = place(target, targetName, sourcePath, st);
                 continue;
             }
-            // A folder made and partly filled is there all the same: the caller selects it.
             if (placedName && (outcome == Outcome::Done || madeFolder))
                 *placedName = targetName;
             return outcome;
@@ -308,14 +352,14 @@ Outcome TreeTransfer::entry(const Folder& source, const QByteArray& name, const 
     }
 }
 
-Outcome TreeTransfer::folder(const Folder& source, const QByteArray& name, const struct stat& st,
-                             const Folder& target, const QByteArray& targetName, Mode mode,
-                             bool& retryPlacement, bool& madeFolder) {
-    const QByteArray sourcePath = JoinPath(source.path, name);
-    const QByteArray targetPath = JoinPath(target.path, targetName);
-    const ScanTotals totals = totalsOf(sourcePath, st);
+Outcome TreeTransfer::enterFolder(const Folder& source, const QByteArray& name,
+                                  const struct stat& st, const Folder& target,
+                                  const QByteArray& targetName, Mode mode, bool& retryPlacement,
+                                  bool& madeFolder) {
+    const QByteArray sourcePath = pathIn(source, name);
+    const QByteArray targetPath = pathIn(target, targetName);
     auto giveUp = [&](Outcome outcome) {
-        context_.addDone(totals);
+        context_.addDone(totalsOf(sourcePath, st));
         return outcome;
     };
     if (move_ && st.st_dev != source.device)
@@ -374,50 +418,129 @@ Outcome TreeTransfer::folder(const Folder& source, const QByteArray& name, const
     }
     LockOpenFolderForWriting(to.get());
 
-    const Folder childSource{from.get(), sourcePath, st.st_dev};
-    const Folder childTarget{to.get(), targetPath, targetSt.st_dev, created};
-    const Folder* outerSource = batchSource_;
-    const Folder* outerTarget = batchTarget_;
-    batchSource_ = &childSource;
-    batchTarget_ = &childTarget;
-    Outcome worst = Outcome::Done;
-    for (const FolderEntryName& child : std::as_const(names)) {
-        if (context_.cancelled()) {
-            worst = Outcome::Cancelled;
-            break;
+    auto frame = std::make_unique<Frame>();
+    frame->source = {from.get(), ExtendTrail(sourceTrail_, source.pathLength, name), false,
+                     st.st_dev, st.st_ino};
+    frame->target = {to.get(),
+                     ExtendTrail(targetTrail_, target.pathLength, targetName),
+                     true,
+                     targetSt.st_dev,
+                     targetSt.st_ino,
+                     created};
+    frame->sourceFd = std::move(from);
+    frame->targetFd = std::move(to);
+    frame->name = name;
+    frame->st = st;
+    frame->names = std::move(names);
+    frame->created = created;
+    frames_.push_back(std::move(frame));
+    const size_t depth = frames_.size();
+    if (depth > kOpenNearTop + kOpenNearBottom)
+        closeFrame(*frames_[depth - 1 - kOpenNearBottom]);
+    return Outcome::Done;
+}
+
+Outcome TreeTransfer::walk(size_t base) {
+    Outcome last = Outcome::Done;
+    while (frames_.size() > base) {
+        Frame& frame = *frames_.back();
+        if (frame.lost || frame.worst == Outcome::Cancelled || frame.next >= frame.names.size()) {
+            last = endFrame(base);
+            continue;
         }
+        if (context_.cancelled()) {
+            frame.worst = Outcome::Cancelled;
+            continue;
+        }
+        batchSource_ = &frame.source;
+        batchTarget_ = &frame.target;
+        const QByteArray name = frame.names[frame.next++].name;
         struct stat childSt;
-        const int statError = StatAt(from.get(), child.name, childSt);
+        const int statError = StatAt(frame.source.fd, name, childSt);
         if (statError == ENOENT)
             continue; // gone since the folder was read
         if (statError != 0) {
-            worst = Worse(worst,
-                          context_.reportError(JoinPath(sourcePath, child.name),
-                                               tr("Could not read"), SystemText(statError), false));
-            if (worst == Outcome::Cancelled)
-                break;
+            frame.worst = Worse(frame.worst, context_.reportError(pathIn(frame.source, name),
+                                                                  tr("Could not read"),
+                                                                  SystemText(statError), false));
             continue;
         }
         // The side threads copy this folder's files only: a subfolder waits for them.
         if (S_ISDIR(childSt.st_mode))
-            worst = Worse(worst, settleCopies(true));
-        worst =
-            Worse(worst, entry(childSource, child.name, childSt, childTarget, child.name, nullptr));
-        worst = Worse(worst, settleCopies(false));
-        if (worst == Outcome::Cancelled)
-            break;
+            frame.worst = Worse(frame.worst, settleCopies(true));
+        const size_t depth = frames_.size();
+        frame.worst =
+            Worse(frame.worst, entry(frame.source, name, childSt, frame.target, name, nullptr));
+        if (frames_.size() > depth)
+            continue; // a subfolder, whose outcome comes when it ends
+        frame.worst = Worse(frame.worst, settleCopies(false));
         if (pending_.isDue())
             recordFinished();
     }
-    worst = Worse(worst, settleCopies(true));
-    batchSource_ = outerSource;
-    batchTarget_ = outerTarget;
-    if (created)
-        CopyAttributes(to.get(), st);
+    batchSource_ = batchTarget_ = nullptr;
+    return last;
+}
+
+Outcome TreeTransfer::endFrame(size_t base) {
+    const size_t index = frames_.size() - 1;
+    Frame& frame = *frames_[index];
+    batchSource_ = &frame.source;
+    batchTarget_ = &frame.target;
+    Outcome worst = Worse(frame.worst, settleCopies(true));
+    if (frame.lost)
+        worst = Worse(worst, Outcome::Failed);
+    else if (frame.created)
+        CopyAttributes(frame.target.fd, frame.st);
     context_.addItems(1);
-    if (move_ && worst == Outcome::Done)
-        pending_.addFolder(sourcePath, nextTag_ - 1);
+    if (index > 0)
+        reopenParent(index);
+    const Folder& parent = index > 0 ? frames_[index - 1]->source : topSource_;
+    if (move_ && worst == Outcome::Done && parent.fd >= 0)
+        pending_.addFolder({parent.fd, parent.device, parent.inode}, frame.name,
+                           pathOf(frame.source), frame.st, nextTag_ - 1);
+    frames_.pop_back();
+    batchSource_ = batchTarget_ = nullptr;
+    if (frames_.size() > base) {
+        Frame& above = *frames_.back();
+        above.worst = Worse(above.worst, worst);
+        if (pending_.isDue())
+            recordFinished();
+    }
     return worst;
+}
+
+void TreeTransfer::closeFrame(Frame& frame) {
+    frame.sourceFd.reset();
+    frame.targetFd.reset();
+    frame.source.fd = frame.target.fd = -1;
+}
+
+void TreeTransfer::reopenParent(size_t index) {
+    Frame& frame = *frames_[index];
+    Frame& parent = *frames_[index - 1];
+    if (parent.source.fd >= 0 || parent.lost)
+        return;
+    if (!frame.lost) {
+        int error = 0;
+        UniqueFd source = OpenFolderForReading(frame.source.fd, "..", error);
+        UniqueFd target = OpenFolderForReading(frame.target.fd, "..", error);
+        struct stat sourceSt, targetSt;
+        if (source.valid() && target.valid() && ::fstat(source.get(), &sourceSt) == 0 &&
+            ::fstat(target.get(), &targetSt) == 0 && sourceSt.st_dev == parent.source.device &&
+            sourceSt.st_ino == parent.source.inode && targetSt.st_dev == parent.target.device &&
+            targetSt.st_ino == parent.target.inode) {
+            parent.source.fd = source.get();
+            parent.target.fd = target.get();
+            parent.sourceFd = std::move(source);
+            parent.targetFd = std::move(target);
+            LockOpenFolderForWriting(parent.target.fd);
+            return;
+        }
+        // Moved elsewhere meanwhile: what it still holds is left where it is.
+        context_.reportError(pathOf(parent.source), tr("Could not go on copying"),
+                             tr("It changed while it was being copied"), false);
+    }
+    parent.lost = true;
 }
 
 Outcome TreeTransfer::settleCopies(bool wait) {
@@ -433,8 +556,7 @@ Outcome TreeTransfer::settleCopies(bool wait) {
             context_.addBytes(size);
             context_.addItems(1);
             if (move_)
-                pending_.addFile(JoinPath(source->path, task.name), target->fd, target->device,
-                                 size, task.tag);
+                removeLater(*source, task.name, task.st, task.copied, *target);
             continue;
         }
         if (context_.cancelled()) {
@@ -450,9 +572,56 @@ Outcome TreeTransfer::settleCopies(bool wait) {
     return worst;
 }
 
+void TreeTransfer::removeLater(const Folder& source, const QByteArray& name,
+                               const struct stat& before, const struct stat& copied,
+                               const Folder& target) {
+    const QByteArray path = pathIn(source, name);
+    if (!Unchanged(before, copied)) {
+        context_.recordFailure(path, tr("Changed during the move, kept in both places"));
+        return;
+    }
+    pending_.addFile({source.fd, source.device, source.inode}, name, path, copied, target.fd,
+                     target.device, nextTag_ - 1);
+}
+
+bool TreeTransfer::linkToCopy(const Folder& source, const QByteArray& name, const struct stat& st,
+                              const Folder& target, QByteArray& targetName, Mode mode,
+                              Outcome& outcome) {
+    const auto it = linkedCopies_.find({st.st_dev, st.st_ino});
+    if (it == linkedCopies_.end() || it->second.device != target.device)
+        return false;
+    LinkedCopy& copy = it->second;
+    struct stat now;
+    // Written to since its first name was copied: its copy no longer holds what it holds.
+    if (StatAt(source.fd, name, now) != 0 || !SameInode(now, st) ||
+        now.st_size != copy.copied.st_size || !SameTime(now.st_mtim, copy.copied.st_mtim))
+        return false;
+    QByteArray temporary;
+    if (LinkUnnamedFileAsTemporary(copy.copy.get(), target.fd, temporary, &journal_) != 0)
+        return false;
+    outcome = commit(target, -1, temporary, targetName, mode, pathIn(source, name), st);
+    if (--copy.namesLeft == 0)
+        linkedCopies_.erase(it);
+    if (outcome == Outcome::Done && move_)
+        removeLater(source, name, now, now, target);
+    return true;
+}
+
+void TreeTransfer::rememberLinkedCopy(const Folder& target, const QByteArray& targetName,
+                                      ino_t copyInode, const struct stat& copied) {
+    if (linkedCopies_.size() >= kMostLinkedCopies)
+        return; // its other names become copies of their own
+    UniqueFd copy(::openat(target.fd, targetName.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!copy.valid() || ::fstat(copy.get(), &st) != 0 || st.st_ino != copyInode)
+        return;
+    linkedCopies_[{copied.st_dev, copied.st_ino}] =
+        LinkedCopy{std::move(copy), target.device, copied, copied.st_nlink - 1};
+}
+
 Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const struct stat& st,
                            const Folder& target, QByteArray& targetName, Mode mode) {
-    const QByteArray sourcePath = JoinPath(source.path, name);
+    const QByteArray sourcePath = pathIn(source, name);
     const qint64 size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
     qint64 counted = 0; // bytes of this file counted in the progress so far
     auto settle = [&](Outcome outcome) {
@@ -465,11 +634,17 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
     };
     if (S_ISSOCK(st.st_mode))
         return settle(context_.refuse(sourcePath, tr("A socket cannot be copied")));
-    if (&source == batchSource_ && mode == Mode::New && !copiesRefused_ &&
+    const bool hardLinked = S_ISREG(st.st_mode) && st.st_nlink > 1;
+    if (hardLinked) {
+        Outcome linked = Outcome::Done;
+        if (linkToCopy(source, name, st, target, targetName, mode, linked))
+            return settle(linked);
+    }
+    if (&source == batchSource_ && mode == Mode::New && !copiesRefused_ && !hardLinked &&
         ParallelCopies::suits(st)) {
         if (!copies_)
             copies_ = std::make_unique<ParallelCopies>(context_.cancelFlag(), kSideThreads);
-        copies_->add({source.fd, name, target.fd, targetName, st, nextTag_ - 1, 0});
+        copies_->add({source.fd, name, target.fd, targetName, st, {}, nextTag_ - 1, 0});
         return Outcome::Done; // settled in settleCopies
     }
 
@@ -502,7 +677,7 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
             UniqueFd out = CreateTemporaryFile(target.fd, now.st_mode, temporary, error, &journal_);
             if (!out.valid()) {
                 const Outcome outcome = context_.reportError(
-                    target.path, tr("Could not create a file in"), SystemText(error));
+                    pathOf(target), tr("Could not create a file in"), SystemText(error));
                 if (outcome == Outcome::Done)
                     continue;
                 return settle(outcome);
@@ -512,6 +687,9 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
                 context_.addBytes(bytes);
                 return !context_.cancelled();
             });
+            struct stat copied, copy;
+            if (error == 0 && (::fstat(in.get(), &copied) != 0 || ::fstat(out.get(), &copy) != 0))
+                error = errno;
             if (error == 0)
                 CopyAttributes(out.get(), now);
             // A named file is closed before it takes its name: some file systems report a
@@ -534,8 +712,10 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
             }
             const Outcome outcome =
                 commit(target, out.get(), temporary, targetName, mode, sourcePath, st);
+            if (outcome == Outcome::Done && hardLinked)
+                rememberLinkedCopy(target, targetName, copy.st_ino, copied);
             if (outcome == Outcome::Done && move_)
-                pending_.addFile(sourcePath, target.fd, target.device, size, nextTag_ - 1);
+                removeLater(source, name, now, copied, target);
             return settle(outcome);
         } else {
             if (S_ISLNK(st.st_mode)) {
@@ -557,8 +737,13 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
         }
 
         const Outcome outcome = commit(target, -1, temporary, targetName, mode, sourcePath, st);
-        if (outcome == Outcome::Done && move_)
-            pending_.addFile(sourcePath, target.fd, target.device, size, nextTag_ - 1);
+        struct stat copied;
+        if (outcome == Outcome::Done && move_) {
+            // A link or node replaced since it was read shows as another inode.
+            if (StatAt(source.fd, name, copied) != 0)
+                copied = st;
+            removeLater(source, name, st, copied, target);
+        }
         return settle(outcome);
     }
 }
@@ -603,7 +788,7 @@ Outcome TreeTransfer::commit(const Folder& target, int fd, QByteArray temporary,
         }
         if (error == 0)
             return Outcome::Done;
-        const Outcome outcome = context_.reportError(JoinPath(target.path, targetName),
+        const Outcome outcome = context_.reportError(pathIn(target, targetName),
                                                      tr("Could not write"), SystemText(error));
         if (outcome != Outcome::Done)
             return dropTemporary(outcome);
