@@ -27,6 +27,38 @@ bool MakeTree(const QByteArray& root) {
            ::symlink("sub/inner.txt", root + "/d/link") == 0;
 }
 
+// A folder on another file system than dir's, removed when it goes; empty when there is none.
+class OtherFileSystemTarget {
+public:
+    explicit OtherFileSystemTarget(const QByteArray& than) {
+        const QByteArray other = OtherFileSystemFolder(than);
+        if (other.isEmpty())
+            return;
+        path_ = other + "/dyrafold-move-test-" + QByteArray::number(::getpid());
+        if (::mkdir(path_, 0755) != 0)
+            path_.clear();
+    }
+    ~OtherFileSystemTarget() {
+        if (!path_.isEmpty())
+            RemoveTree(path_);
+    }
+    const QByteArray& path() const { return path_; }
+
+private:
+    QByteArray path_;
+};
+
+// Asks the scripted questions, but first lets a test change the files while the job waits.
+class MeddlingQuestions : public ScriptedQuestions {
+public:
+    std::function<void()> beforeConflictAnswer;
+    ConflictAnswer askConflict(const ConflictQuestion& question) override {
+        if (beforeConflictAnswer)
+            beforeConflictAnswer();
+        return ScriptedQuestions::askConflict(question);
+    }
+};
+
 const QList<QByteArray> kTreeListing{"d", "d/caf\xe9 \xff.txt", "d/link", "d/sub",
                                      "d/sub/inner.txt"};
 
@@ -113,6 +145,132 @@ private slots:
         QVERIFY(S_ISLNK(LStat(dst + "/d/link").st_mode));
         QCOMPARE(LStat(dst + "/d/sub").st_mode & 07777, mode_t(0705));
         QCOMPARE(LStat(dst + "/d/sub/inner.txt").st_mtim.tv_sec, time_t(1020000000));
+    }
+
+    // Fault: a move across file systems that removes a source changed after its copy was
+    // made (written to, or another file or a link put at its name), or a folder something was
+    // put into: what changed is lost. The sources: a.txt, then d/{x, y}, then b.txt, which
+    // meets a conflict; the change is made when b.txt is reached, or while its question
+    // waits.
+    void changedSourcesAreKept_data() {
+        QTest::addColumn<QByteArray>("change");
+        QTest::addColumn<bool>("whileAsked");
+        QTest::newRow("written to") << QByteArray("append") << false;
+        QTest::newRow("written to while a question waits") << QByteArray("append") << true;
+        QTest::newRow("replaced by another file") << QByteArray("replace") << false;
+        QTest::newRow("replaced by a link") << QByteArray("link") << false;
+        QTest::newRow("file put into a moved folder") << QByteArray("add") << false;
+    }
+    void changedSourcesAreKept() {
+        QFETCH(QByteArray, change);
+        QFETCH(bool, whileAsked);
+        ScratchDir dir;
+        OtherFileSystemTarget dst(dir.path());
+        if (dst.path().isEmpty())
+            QSKIP("no second file system to move to");
+        const QByteArray src = dir.path() + "/src";
+        QVERIFY(::mkdir(src, 0755) == 0 && ::mkdir(src + "/d", 0755) == 0);
+        QVERIFY(WriteFile(src + "/a.txt", "version 1") && WriteFile(src + "/b.txt", "b"));
+        QVERIFY(WriteFile(src + "/d/x", "x") && WriteFile(src + "/d/y", "y"));
+        QVERIFY(WriteFile(dst.path() + "/b.txt", "old b"));
+
+        bool changed = false;
+        auto meddle = [&] {
+            if (changed)
+                return;
+            changed = true;
+            const QByteArray a = src + "/a.txt";
+            if (change == "append") {
+                QVERIFY(WriteFile(a, "version 1version 2"));
+            } else if (change == "add") {
+                QVERIFY(WriteFile(src + "/d/new", "new"));
+            } else {
+                QVERIFY(::rename(a, src + "/a.old") == 0);
+                QVERIFY(change == "link" ? ::symlink("a.old", a) == 0 : WriteFile(a, "new"));
+            }
+        };
+        MeddlingQuestions questions;
+        questions.conflictAnswers = {{ConflictAnswer::Replace, false}};
+        if (whileAsked)
+            questions.beforeConflictAnswer = meddle;
+        FileOperationRequest request;
+        request.kind = FileOperationKind::Move;
+        request.sources = {src + "/a.txt", src + "/d", src + "/b.txt"};
+        request.targetFolder = dst.path();
+        const FileOperationResult result = RunOperation(
+            request, questions, [&](FileOperationEngine&, const FileOperationProgress& p) {
+                if (!whileAsked && p.currentItem.endsWith("/b.txt"))
+                    meddle();
+            });
+
+        QVERIFY(changed);
+        QCOMPARE(ReadFile(dst.path() + "/a.txt"), QByteArray("version 1"));
+        QCOMPARE(ReadFile(dst.path() + "/d/x"), QByteArray("x"));
+        QCOMPARE(ReadFile(dst.path() + "/b.txt"), QByteArray("b"));
+        QVERIFY(!Exists(src + "/b.txt"));
+        const QByteArray kept = change == "add" ? src + "/d" : src + "/a.txt";
+        QCOMPARE(result.failed.size(), 1);
+        QCOMPARE(result.failed.first().path, kept);
+        QVERIFY2(result.failed.first().message.endsWith("kept in both places"),
+                 qPrintable(result.failed.first().message));
+        QVERIFY(!result.done.contains(kept));
+        if (change == "add") {
+            QCOMPARE(TreeListing(src + "/d"), QList<QByteArray>{"new"});
+            QVERIFY(!Exists(src + "/a.txt"));
+        } else {
+            QVERIFY(Exists(src + "/a.txt"));
+            QVERIFY(!Exists(src + "/d"));
+        }
+        if (change == "append")
+            QCOMPARE(ReadFile(src + "/a.txt"), QByteArray("version 1version 2"));
+        if (change == "replace" || change == "link")
+            QCOMPARE(ReadFile(src + "/a.old"), QByteArray("version 1"));
+    }
+
+    // Fault: a copy or a move across file systems that splits the names of one file (hard
+    // links) into separate files. Two names in a folder, one more beside it.
+    void hardLinksStayLinked_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("copy") << int(FileOperationKind::Copy);
+        QTest::newRow("move across file systems") << int(FileOperationKind::Move);
+    }
+    void hardLinksStayLinked() {
+        QFETCH(int, kind);
+        ScratchDir dir;
+        OtherFileSystemTarget other(dir.path());
+        if (other.path().isEmpty())
+            QSKIP("no second file system to move to");
+        const QByteArray src = dir.path() + "/src";
+        QVERIFY(::mkdir(src, 0755) == 0 && ::mkdir(src + "/d", 0755) == 0);
+        QVERIFY(WriteFile(src + "/d/x", "shared") && WriteFile(src + "/d/lone", "lone"));
+        QVERIFY(::link(src + "/d/x", src + "/d/y") == 0 && ::link(src + "/d/x", src + "/z") == 0);
+        // Many small linked files go the way the side threads would otherwise take.
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray name = src + "/d/f" + QByteArray::number(i);
+            QVERIFY(WriteFile(name, QByteArray::number(i)) && ::link(name, name + "-b") == 0);
+        }
+
+        ScriptedQuestions questions;
+        const FileOperationResult result = RunOperation(
+            FileOperationKind(kind), {src + "/d", src + "/z"}, other.path(), questions);
+
+        QVERIFY(result.succeeded());
+        const QByteArray to = other.path();
+        const struct stat x = LStat(to + "/d/x");
+        QCOMPARE(x.st_nlink, nlink_t(3));
+        QCOMPARE(LStat(to + "/d/y").st_ino, x.st_ino);
+        QCOMPARE(LStat(to + "/z").st_ino, x.st_ino);
+        QCOMPARE(LStat(to + "/d/lone").st_nlink, nlink_t(1));
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray name = to + "/d/f" + QByteArray::number(i);
+            QCOMPARE(LStat(name).st_ino, LStat(name + "-b").st_ino);
+            QCOMPARE(ReadFile(name + "-b"), QByteArray::number(i));
+        }
+        QCOMPARE(ReadFile(to + "/z"), QByteArray("shared"));
+        if (kind == int(FileOperationKind::Move))
+            QVERIFY(TreeListing(src).isEmpty());
+        else
+            QCOMPARE(LStat(src + "/d/x").st_nlink, nlink_t(3));
     }
 
     // Fault: a full disk in the middle of a move that has removed a source whose copy did
