@@ -1,5 +1,7 @@
 #include "FaultFixtures.h"
 
+#include <QFile>
+#include <QProcess>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -203,4 +205,54 @@ void RemoveTree(const QByteArray& path) {
             return 0;
         },
         16, FTW_DEPTH | FTW_PHYS);
+    // nftw stops at PATH_MAX; rm walks any depth.
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0)
+        QProcess::execute(QStringLiteral("rm"),
+                          {QStringLiteral("-rf"), QStringLiteral("--"), QFile::decodeName(path)});
+}
+
+bool MakeDeepTree(const QByteArray& root, int depth, const QByteArray& name,
+                  const QByteArray& bottom) {
+    int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; fd >= 0 && level < depth; ++level) {
+        const int next = ::mkdirat(fd, name.constData(), 0755) == 0
+                             ? ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                             : -1;
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return false;
+    const int file = ::openat(fd, "bottom", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ::close(fd);
+    if (file < 0)
+        return false;
+    const bool written = ::write(file, bottom.constData(), size_t(bottom.size())) == bottom.size();
+    return ::close(file) == 0 && written;
+}
+
+int DeepTreeDepth(const QByteArray& root, const QByteArray& name, QByteArray* bottom) {
+    int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int depth = 0;
+    for (int next;
+         fd >= 0 && (next = ::openat(fd, name.constData(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) >= 0;
+         ++depth) {
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return -1;
+    if (bottom) {
+        bottom->clear();
+        const int file = ::openat(fd, "bottom", O_RDONLY | O_CLOEXEC);
+        char buffer[4096];
+        for (ssize_t n; file >= 0 && (n = ::read(file, buffer, sizeof buffer)) > 0;)
+            bottom->append(buffer, n);
+        if (file >= 0)
+            ::close(file);
+    }
+    ::close(fd);
+    return depth;
 }

@@ -83,3 +83,11 @@ QList<QByteArray> FolderNames(const QByteArray& folder);
 
 // Removes a tree without following links; modes are restored first so that it can.
 void RemoveTree(const QByteArray& path);
+
+// A chain of depth folders called name below root, the last holding a file "bottom" with the
+// given content; made relative to descriptors, so its paths may be far longer than PATH_MAX.
+bool MakeDeepTree(const QByteArray& root, int depth, const QByteArray& name,
+                  const QByteArray& bottom);
+// How deep the chain of folders called name below root goes, and what its "bottom" file
+// holds; -1 when root cannot be opened.
+int DeepTreeDepth(const QByteArray& root, const QByteArray& name, QByteArray* bottom = nullptr);

@@ -698,6 +698,86 @@ private slots:
                    "skipped when gone before it was looked at; a clear error when gone later");
     }
 
+    // A tree deeper than any call stack and any path: a copy, and a move across file
+    // systems, carry all of it and the move leaves nothing behind.
+    //   src/d/d/.../d (10,000 levels, paths of 20,000 bytes)/bottom
+    void deepTree_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("copy") << int(FileOperationKind::Copy);
+        QTest::newRow("move across file systems") << int(FileOperationKind::Move);
+    }
+    void deepTree() {
+        QFETCH(int, kind);
+        constexpr int kDepth = 10000;
+        ScratchDir dir;
+        OtherFileSystemDir other(dir.path());
+        if (other.path().isEmpty())
+            QSKIP("no second file system to move to");
+        const QByteArray src = dir.path() + "/src";
+        QVERIFY(::mkdir(src, 0755) == 0);
+        QVERIFY(MakeDeepTree(src, kDepth, "d", "at the bottom"));
+
+        ScriptedQuestions questions;
+        const FileOperationResult result =
+            RunOperation(FileOperationKind(kind), {src + "/d"}, other.path(), questions);
+
+        QVERIFY(questions.errors.isEmpty());
+        QVERIFY(result.succeeded());
+        QByteArray bottom;
+        QCOMPARE(DeepTreeDepth(other.path(), "d", &bottom), kDepth);
+        QCOMPARE(bottom, QByteArray("at the bottom"));
+        QCOMPARE(DeepTreeDepth(src, "d"), kind == int(FileOperationKind::Move) ? 0 : kDepth);
+        reportCase("deepTree", QStringLiteral("%1 of %2 levels: all of it at the target%3")
+                                   .arg(QTest::currentDataTag())
+                                   .arg(kDepth)
+                                   .arg(kind == int(FileOperationKind::Move)
+                                            ? QStringLiteral(", nothing left at the source")
+                                            : QString()));
+    }
+
+    // A folder in the middle of a deep tree moved elsewhere while a move across file systems
+    // is below it: the walk cannot go back up the way it came, says so, and loses nothing.
+    //   src/d/d/... (200 levels, a file "bottom" at the end); at level 150 src/d (59 levels
+    //   down) goes to src/elsewhere
+    void deepTreeMovedMeanwhile() {
+        ScratchDir dir;
+        OtherFileSystemDir other(dir.path());
+        if (other.path().isEmpty())
+            QSKIP("no second file system to move to");
+        const QByteArray src = dir.path() + "/src";
+        QVERIFY(::mkdir(src, 0755) == 0);
+        QVERIFY(MakeDeepTree(src, 200, "d", "bottom"));
+        QByteArray middle = src;
+        for (int level = 0; level < 60; ++level)
+            middle += "/d";
+        bool moved = false;
+
+        ScriptedQuestions questions;
+        questions.errorFallback = ErrorAnswer::Skip;
+        FileOperationRequest request{FileOperationKind::Move, {src + "/d"}, other.path(), {}};
+        const FileOperationResult result = RunOperation(
+            request, questions, [&](FileOperationEngine&, const FileOperationProgress& p) {
+                if (!moved && p.currentItem.count("/d") >= 150)
+                    moved = ::rename(middle, src + "/elsewhere") == 0;
+            });
+
+        QVERIFY(moved);
+        QVERIFY(!result.succeeded());
+        QCOMPARE(questions.errors.size(), 1);
+        QCOMPARE(questions.errors.first().systemText,
+                 QStringLiteral("It changed while it was being copied"));
+        // The bottom file: moved, so at the target only; the folders the walk could not go
+        // back to: still at the source.
+        QByteArray bottom;
+        QCOMPARE(DeepTreeDepth(other.path(), "d", &bottom), 200);
+        QCOMPARE(bottom, QByteArray("bottom"));
+        QCOMPARE(DeepTreeDepth(src + "/elsewhere", "d", &bottom), 0);
+        QVERIFY(bottom.isEmpty());
+        QCOMPARE(DeepTreeDepth(src, "d"), 59);
+        reportCase("deepTreeMovedMeanwhile", QStringLiteral("the move says the tree changed, "
+                                                            "every file is in one place"));
+    }
+
     // A name that is not UTF-8 beside a sibling whose name is its lossy display form: every
     // operation acts on exactly the file it was given.
     //   <root>/src/caf\xe9 (raw Latin-1), <root>/src/caf\xef\xbf\xbd (U+FFFD in UTF-8)
