@@ -1,10 +1,14 @@
 #include "FileOperationEngine.h"
 
+#include "FileSystemCalls.h"
 #include "OperationContext.h"
 #include "TrashCalls.h"
 #include "TreeDelete.h"
 #include "TreeScan.h"
 #include "TreeTransfer.h"
+
+#include <QCoreApplication>
+#include <fcntl.h>
 
 FileOperationEngine::FileOperationEngine(FileOperationQuestions& questions)
     : questions_(questions) {}
@@ -14,6 +18,29 @@ void FileOperationEngine::setProgressHandler(ProgressHandler handler) {
 }
 
 namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("FileOperation", text);
+}
+
+// Why a source cannot be done at all, found before anything is counted (counting the root,
+// or a folder that holds the target, can take minutes only to be refused): a path without a
+// name of its own, and for a copy or move a folder that is the target or holds it, by
+// whatever path. Empty when it may go ahead. The transfer checks again on the descriptors it
+// works with; this only spares the count.
+QString refusalBeforeCount(FileOperationKind kind, const QByteArray& source, int targetFd) {
+    const bool transfer = kind == FileOperationKind::Copy || kind == FileOperationKind::Move;
+    const QByteArray name = BaseName(source);
+    if (name.isEmpty() || name == "." || name == ".." || !source.startsWith('/'))
+        return transfer ? tr("This item cannot be copied or moved")
+                        : tr("This item cannot be deleted");
+    struct stat st;
+    if (transfer && targetFd >= 0 && StatAt(AT_FDCWD, source, st) == 0 && S_ISDIR(st.st_mode) &&
+        IsAtOrBelow(targetFd, st))
+        return kind == FileOperationKind::Move ? tr("A folder cannot be moved into itself")
+                                               : tr("A folder cannot be copied into itself");
+    return {};
+}
 
 void record(FileOperationResult& result, const QByteArray& source, Outcome outcome) {
     if (outcome == Outcome::Done)
@@ -34,11 +61,28 @@ FileOperationResult FileOperationEngine::run(const FileOperationRequest& request
             sources.append(item.trashedPath);
     }
 
-    TreeScan scan;
     context.setCounting(true, {});
+    if (request.kind != FileOperationKind::Restore) {
+        int error = 0;
+        const UniqueFd target =
+            request.targetFolder.isEmpty()
+                ? UniqueFd()
+                : OpenFolderAnchor(AT_FDCWD, request.targetFolder, false, error);
+        sources.removeIf([&](const QByteArray& source) {
+            const QByteArray clean = CleanPath(source);
+            const QString refusal = refusalBeforeCount(request.kind, clean, target.get());
+            if (refusal.isEmpty())
+                return false;
+            context.refuse(clean, refusal);
+            return true;
+        });
+    }
+
+    TreeScan scan;
     for (const QByteArray& source : std::as_const(sources)) {
-        if (!scan.add(source, cancel_,
-                      [&](const ScanTotals& seen) { context.setCounting(true, seen); }))
+        if (context.cancelled() || !scan.add(source, cancel_, [&](const ScanTotals& seen) {
+                context.setCounting(true, seen);
+            }))
             break;
     }
     context.setScan(&scan);
@@ -71,9 +115,12 @@ FileOperationResult FileOperationEngine::run(const FileOperationRequest& request
             if (context.cancelled())
                 break;
             context.setCurrent(source);
+            const qint64 before = context.progress().itemsDone;
             const Outcome outcome = TrashItem(context, deleter, source);
+            // What a delete for good in its stead counted already is not counted twice.
             if (outcome != Outcome::Cancelled)
-                context.addDone(scan.at(source));
+                context.addDone(
+                    {scan.at(source).items - (context.progress().itemsDone - before), 0});
             record(context.result(), source, outcome);
         }
         break;

@@ -86,6 +86,26 @@ UniqueFd OpenFolderAnchor(int dirFd, const QByteArray& name, bool noFollow, int&
     return UniqueFd(fd);
 }
 
+bool IsAtOrBelow(int folderFd, const struct stat& ancestor) {
+    int error = 0;
+    UniqueFd current = OpenFolderAnchor(folderFd, ".", false, error);
+    struct stat st;
+    if (!current.valid() || ::fstat(current.get(), &st) != 0)
+        return false;
+    // Bounded only against a file system whose ".." never reaches a root.
+    for (int depth = 0; depth < (1 << 20); ++depth) {
+        if (SameInode(st, ancestor))
+            return true;
+        UniqueFd up = OpenFolderAnchor(current.get(), "..", false, error);
+        struct stat upSt;
+        if (!up.valid() || ::fstat(up.get(), &upSt) != 0 || SameInode(upSt, st))
+            return false; // the root, or no way further up
+        current = std::move(up);
+        st = upSt;
+    }
+    return false;
+}
+
 UniqueFd OpenFolderForReading(int dirFd, const QByteArray& name, int& error) {
     const int fd =
         ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -57,6 +57,10 @@ int StatAt(int dirFd, const QByteArray& name, struct stat& st);
 // reading its entries. Never follows a final symbolic link when noFollow is set. Sets error.
 UniqueFd OpenFolderAnchor(int dirFd, const QByteArray& name, bool noFollow, int& error);
 UniqueFd OpenFolderForReading(int dirFd, const QByteArray& name, int& error);
+// Whether the folder open as folderFd is the one st describes, or lies below it. Walks up
+// through ".." (the real parent, whatever path led here), so a symbolic link or a bind mount
+// on the way cannot hide it. One open and fstat a level.
+bool IsAtOrBelow(int folderFd, const struct stat& ancestor);
 
 struct FolderEntryName {
     QByteArray name;

@@ -121,7 +121,7 @@ CannotTrashAnswer OperationContext::resolveCannotTrash(const CannotTrashQuestion
 void OperationContext::setCounting(bool counting, const ScanTotals& totals) {
     progress_.counting = counting;
     progress_.itemsTotal = totals.items;
-    progress_.bytesTotal = totals.bytes;
+    progress_.bytesTotal = countsBytes() ? totals.bytes : 0;
     report();
 }
 
@@ -131,6 +131,8 @@ void OperationContext::setCurrent(const QByteArray& path) {
 }
 
 void OperationContext::addBytes(qint64 bytes) {
+    if (!countsBytes())
+        return;
     progress_.bytesDone += bytes;
     report();
 }
@@ -142,8 +144,15 @@ void OperationContext::addItems(qint64 items) {
 
 void OperationContext::addDone(const ScanTotals& totals) {
     progress_.itemsDone += totals.items;
-    progress_.bytesDone += totals.bytes;
+    if (countsBytes())
+        progress_.bytesDone += totals.bytes;
     report();
+}
+
+bool OperationContext::countsBytes() const {
+    // Deleting and trashing take as long for a large file as for a small one.
+    return kind_ == FileOperationKind::Copy || kind_ == FileOperationKind::Move ||
+           kind_ == FileOperationKind::Restore;
 }
 
 void OperationContext::report() {

@@ -66,6 +66,7 @@ public:
 
 private:
     void report();
+    bool countsBytes() const;
 
     FileOperationKind kind_;
     FileOperationQuestions& questions_;

@@ -29,29 +29,6 @@ ConflictSide sideOf(const QByteArray& path, const struct stat& st) {
     return side;
 }
 
-// Whether the folder open as folderFd is the one st describes, or lies below it. Walks up
-// through ".." (the real parent, whatever path led here), so a symbolic link or a bind mount
-// on the way cannot hide it.
-bool IsAtOrBelow(int folderFd, const struct stat& ancestor) {
-    int error = 0;
-    UniqueFd current = OpenFolderAnchor(folderFd, ".", false, error);
-    struct stat st;
-    if (!current.valid() || ::fstat(current.get(), &st) != 0)
-        return false;
-    // Bounded only against a file system whose ".." never reaches a root.
-    for (int depth = 0; depth < (1 << 20); ++depth) {
-        if (SameInode(st, ancestor))
-            return true;
-        UniqueFd up = OpenFolderAnchor(current.get(), "..", false, error);
-        struct stat upSt;
-        if (!up.valid() || ::fstat(up.get(), &upSt) != 0 || SameInode(upSt, st))
-            return false; // the root, or no way further up
-        current = std::move(up);
-        st = upSt;
-    }
-    return false;
-}
-
 // Folders near the top and near the bottom of a long chain stay open; those between are
 // closed and opened again on the way back up, so a deep tree needs few descriptors.
 constexpr size_t kOpenNearTop = 16;

@@ -27,3 +27,7 @@ add_dependencies(tst_fileops_faults fileops_fault_child)
 dyrafold_add_test(tst_temporary_journal platform/fileops/tst_temporary_journal.cpp)
 target_link_libraries(tst_temporary_journal PRIVATE dyrafold_fileops_test_support)
 add_dependencies(tst_temporary_journal fileops_fault_child)
+
+# What a running job reports: counts that add up, refusals before anything is counted.
+dyrafold_add_test(tst_fileops_progress platform/fileops/tst_fileops_progress.cpp)
+target_link_libraries(tst_fileops_progress PRIVATE dyrafold_fileops_test_support)
