@@ -25,16 +25,18 @@ QString NeedsRoot() {
     return ::geteuid() == 0 ? QString() : QStringLiteral("not root: needs root to mount");
 }
 
-TmpfsMount::TmpfsMount(const QByteArray& folder, qint64 bytes)
+TmpfsMount::TmpfsMount(const QByteArray& folder, qint64 bytes, const char* type)
     : folder_(folder) {
     ::mkdir(folder.constData(), 0755); // or there already
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
-    if (::mount("tmpfs", folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) ==
-        0)
+    const bool tmpfs = std::strcmp(type, "tmpfs") == 0;
+    const QByteArray options =
+        (tmpfs ? "size=" + QByteArray::number(bytes) + "," : QByteArray()) + "mode=0755";
+    if (::mount(type, folder.constData(), type, MS_NOSUID | MS_NODEV, options.constData()) == 0)
         mounted_ = true;
     else
-        problem_ = QStringLiteral("cannot mount a tmpfs: %1")
-                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        problem_ =
+            QStringLiteral("cannot mount a %1: %2")
+                .arg(QString::fromLatin1(type), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 TmpfsMount::~TmpfsMount() {

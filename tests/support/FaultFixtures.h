@@ -13,10 +13,11 @@
 QString NeedsRoot();
 
 // A tmpfs of the given size mounted on an empty folder (made when missing) for the object's
-// lifetime; lazily unmounted at the end even when something inside is still open.
+// lifetime; lazily unmounted at the end even when something inside is still open. Of type
+// "ramfs": a RAM file system that keeps no extended attributes nor ACLs and has no size.
 class TmpfsMount {
 public:
-    TmpfsMount(const QByteArray& folder, qint64 bytes);
+    TmpfsMount(const QByteArray& folder, qint64 bytes, const char* type = "tmpfs");
     ~TmpfsMount();
     TmpfsMount(const TmpfsMount&) = delete;
     TmpfsMount& operator=(const TmpfsMount&) = delete;

@@ -136,7 +136,5 @@ FileOperationResult FileOperationEngine::run(const FileOperationRequest& request
     }
     }
 
-    FileOperationResult result = context.result();
-    result.cancelled = context.cancelled();
-    return result;
+    return context.finalResult();
 }

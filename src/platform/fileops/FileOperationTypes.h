@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 // What a file operation is asked to do, how far it got, and what it did. Plain values that
 // cross from the worker thread to the GUI thread by copy. Paths are raw bytes: Linux names
@@ -61,6 +62,9 @@ struct FileOperationResult {
     QList<QByteArray> skipped; // sources the user chose to skip, whole or in part
     QList<FailedItem> failed;  // errors, refusals included
     QList<QByteArray> created; // top-level targets made (the names "keep both" chose)
+    // What the user should know of a job that still did what it was asked, each said once:
+    // "the extended attributes of some items could not be kept".
+    QStringList notes;
     bool cancelled = false;
 
     bool succeeded() const { return !cancelled && failed.isEmpty() && skipped.isEmpty(); }

@@ -2,6 +2,8 @@
 
 #include "FileSystemCalls.h"
 
+#include <QCoreApplication>
+
 OperationContext::OperationContext(FileOperationKind kind, FileOperationQuestions& questions,
                                    std::atomic<bool>& cancelFlag, ProgressHandler progress)
     : kind_(kind)
@@ -160,4 +162,15 @@ void OperationContext::report() {
         return;
     progress_.elapsedMs = clock_.elapsed();
     progressHandler_(progress_);
+}
+
+FileOperationResult OperationContext::finalResult() const {
+    FileOperationResult result = result_;
+    result.cancelled = cancelled();
+    if (attributeRefusals_.any())
+        result.notes.append(QCoreApplication::translate(
+            "FileOperation",
+            "The extended attributes or access lists of some items could not be kept on the "
+            "target."));
+    return result;
 }

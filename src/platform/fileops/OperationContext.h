@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExtendedAttributes.h"
 #include "FileOperationQuestions.h"
 #include "FileOperationTypes.h"
 #include "TreeScan.h"
@@ -18,7 +19,7 @@ inline Outcome Worse(Outcome a, Outcome b) {
 
 // The state one running job shares between its parts: the questions and the answers given
 // "for all", the cancel flag, the progress counters and the result. Lives on the worker
-// thread; only cancel() and cancelled() may be called from elsewhere.
+// thread; only cancel(), cancelled() and attributeRefusals() may be called from elsewhere.
 class OperationContext {
 public:
     using ProgressHandler = std::function<void(const FileOperationProgress&)>;
@@ -62,7 +63,12 @@ public:
     void addDone(const ScanTotals& totals);
     const FileOperationProgress& progress() const { return progress_; }
 
+    // What the targets could not keep of the items' extended attributes and ACLs.
+    AttributeRefusals& attributeRefusals() { return attributeRefusals_; }
+
     FileOperationResult& result() { return result_; }
+    // The result as the job ends: cancelled or not, with its notes.
+    FileOperationResult finalResult() const;
 
 private:
     void report();
@@ -76,6 +82,7 @@ private:
     QElapsedTimer clock_;
     FileOperationProgress progress_;
     FileOperationResult result_;
+    AttributeRefusals attributeRefusals_;
     std::optional<ConflictAnswer::Action> conflictForAll_;
     std::optional<CannotTrashAnswer::Action> cannotTrashForAll_;
     bool skipAllErrors_ = false;

@@ -11,7 +11,8 @@ namespace {
 
 constexpr off_t kLargestSuited = 1 << 20;
 
-int copyOne(ParallelCopies::Task& task, const std::atomic<bool>& cancel) {
+int copyOne(ParallelCopies::Task& task, const std::atomic<bool>& cancel,
+            AttributeRefusals& refusals) {
     if (cancel.load(std::memory_order_relaxed))
         return ECANCELED;
     UniqueFd in(::openat(task.sourceDir, task.name.constData(),
@@ -36,7 +37,7 @@ int copyOne(ParallelCopies::Task& task, const std::atomic<bool>& cancel) {
     // The source as copied: a move removes it only if it is still so.
     if (::fstat(in.get(), &task.copied) != 0)
         return errno;
-    CopyAttributes(out.get(), now);
+    CopyMetadata(in.get(), out.get(), now, refusals);
     if (cancel.load(std::memory_order_relaxed))
         return ECANCELED;
     return LinkUnnamedFile(out.get(), task.targetDir, task.targetName);
@@ -44,8 +45,10 @@ int copyOne(ParallelCopies::Task& task, const std::atomic<bool>& cancel) {
 
 } // namespace
 
-ParallelCopies::ParallelCopies(const std::atomic<bool>& cancel, int helperThreads)
-    : cancel_(cancel) {
+ParallelCopies::ParallelCopies(const std::atomic<bool>& cancel, AttributeRefusals& refusals,
+                               int helperThreads)
+    : cancel_(cancel)
+    , refusals_(refusals) {
     for (int i = 0; i < helperThreads; ++i)
         threads_.emplace_back([this] { work(); });
 }
@@ -90,7 +93,7 @@ std::vector<ParallelCopies::Task> ParallelCopies::run() {
 size_t ParallelCopies::drain(std::vector<Task>& batch) {
     size_t finished = 0;
     for (size_t i; (i = next_.fetch_add(1)) < batch.size(); ++finished)
-        batch[i].error = copyOne(batch[i], cancel_);
+        batch[i].error = copyOne(batch[i], cancel_, refusals_);
     return finished;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExtendedAttributes.h"
+
 #include <QByteArray>
 #include <atomic>
 #include <condition_variable>
@@ -34,7 +36,8 @@ public:
         int error = 0;
     };
 
-    ParallelCopies(const std::atomic<bool>& cancel, int helperThreads);
+    // What the targets refuse of the files' extended attributes is noted in refusals.
+    ParallelCopies(const std::atomic<bool>& cancel, AttributeRefusals& refusals, int helperThreads);
     ~ParallelCopies();
     ParallelCopies(const ParallelCopies&) = delete;
     ParallelCopies& operator=(const ParallelCopies&) = delete;
@@ -56,6 +59,7 @@ private:
     size_t drain(std::vector<Task>& batch);
 
     const std::atomic<bool>& cancel_;
+    AttributeRefusals& refusals_;
     std::vector<Task> gathered_;
 
     std::mutex mutex_;

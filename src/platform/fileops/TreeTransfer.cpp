@@ -1,6 +1,7 @@
 #include "TreeTransfer.h"
 
 #include "CopyNames.h"
+#include "ExtendedAttributes.h"
 #include "FileDataCopy.h"
 #include "FileSystemCalls.h"
 
@@ -467,7 +468,7 @@ Outcome TreeTransfer::endFrame(size_t base) {
     if (frame.lost)
         worst = Worse(worst, Outcome::Failed);
     else if (frame.created)
-        CopyAttributes(frame.target.fd, frame.st);
+        CopyMetadata(frame.source.fd, frame.target.fd, frame.st, context_.attributeRefusals());
     context_.addItems(1);
     if (index > 0)
         reopenParent(index);
@@ -620,7 +621,8 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
     if (&source == batchSource_ && mode == Mode::New && !copiesRefused_ && !hardLinked &&
         ParallelCopies::suits(st)) {
         if (!copies_)
-            copies_ = std::make_unique<ParallelCopies>(context_.cancelFlag(), kSideThreads);
+            copies_ = std::make_unique<ParallelCopies>(context_.cancelFlag(),
+                                                       context_.attributeRefusals(), kSideThreads);
         copies_->add({source.fd, name, target.fd, targetName, st, {}, nextTag_ - 1, 0});
         return Outcome::Done; // settled in settleCopies
     }
@@ -668,7 +670,7 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
             if (error == 0 && (::fstat(in.get(), &copied) != 0 || ::fstat(out.get(), &copy) != 0))
                 error = errno;
             if (error == 0)
-                CopyAttributes(out.get(), now);
+                CopyMetadata(in.get(), out.get(), now, context_.attributeRefusals());
             // A named file is closed before it takes its name: some file systems report a
             // failed write-back only here. An unnamed one needs its descriptor to get a name.
             if (error == 0 && !temporary.isEmpty())
@@ -710,7 +712,7 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
                     continue;
                 return settle(outcome);
             }
-            CopyAttributesAt(target.fd, temporary, st);
+            CopyMetadataAt(source.fd, name, target.fd, temporary, st, context_.attributeRefusals());
         }
 
         const Outcome outcome = commit(target, -1, temporary, targetName, mode, sourcePath, st);

@@ -19,7 +19,8 @@
 //   file is replaced only after its replacement is whole and flushed;
 // - links are copied as links, never followed; FIFOs and device nodes are made anew as the
 //   same kind (devices only where the system allows it); sockets are refused;
-// - permissions and dates are kept, and the owner when running as root;
+// - permissions, dates, extended attributes and ACLs are kept, and the owner when running as
+//   root; what a target cannot keep of the attributes is told once per job (a result note);
 // - a move renames where it can; across file systems it copies and removes each source only
 //   once its copy is on disk and only if it is still as copied (PendingRemovals), a folder
 //   only when all it held was moved;

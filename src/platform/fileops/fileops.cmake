@@ -2,6 +2,7 @@
 target_sources(dyrafold_platform PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/CopyNames.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/DialogQuestions.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/ExtendedAttributes.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/FileDataCopy.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/FileOperation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/FileOperationEngine.cpp

@@ -31,3 +31,7 @@ add_dependencies(tst_temporary_journal fileops_fault_child)
 # What a running job reports: counts that add up, refusals before anything is counted.
 dyrafold_add_test(tst_fileops_progress platform/fileops/tst_fileops_progress.cpp)
 target_link_libraries(tst_fileops_progress PRIVATE dyrafold_fileops_test_support)
+
+# What a copy keeps besides the data (extended attributes, ACLs, holes), against cp -a.
+dyrafold_add_test(tst_fileops_attributes platform/fileops/tst_fileops_attributes.cpp)
+target_link_libraries(tst_fileops_attributes PRIVATE dyrafold_fileops_test_support)
