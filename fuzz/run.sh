@@ -90,6 +90,8 @@ case "$target" in
       >"$work/seeds/home.trashinfo"
     printf '[Trash Info]\r\nPath=photos/a%%0Ab%%25c\r\nDeletionDate=2024-03-01T10:20:30\r\n' \
       >"$work/seeds/relative.trashinfo"
+    printf '[Trash Info]\nPath=docs/./../..%%2F..%%2Fhome//x\nDeletionDate=2024-03-01T10:20:30\n' \
+      >"$work/seeds/escape.trashinfo"
     printf '# note\n[Other]\nPath=/no\n[Trash Info]\nDeletionDate=x\nPath = /x%%zz%%4\nPath=/second\n' \
       >"$work/seeds/odd.trashinfo"
     ;;

@@ -22,7 +22,11 @@ enum class FileOperationKind {
 struct TrashedItem {
     QByteArray trashedPath;  // <trash>/files/<name>
     QByteArray infoPath;     // <trash>/info/<name>.trashinfo
-    QByteArray originalPath; // absolute path it came from
+    QByteArray originalPath; // absolute path it came from; empty when its record is not trusted
+    // For a mount's trash, the volume's top folder: the item goes back only below it, and
+    // never through a symbolic link. Empty for the home trash.
+    QByteArray topDir;
+    QByteArray recordedPath; // the Path its info file gives, for messages
 };
 
 struct FileOperationRequest {

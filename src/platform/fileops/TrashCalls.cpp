@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // GIO's headers use "signals" as a name, which Qt defines as a keyword; nothing below uses
@@ -45,6 +46,50 @@ int makeFolders(const QByteArray& path) {
     return ::mkdir(path.constData(), 0777) == 0 || errno == EEXIST ? 0 : errno;
 }
 
+// path's part below top; false when path does not lie strictly below top or, as a record
+// from a volume's trash might, steps through "." or "..".
+bool pathBelow(const QByteArray& path, const QByteArray& top, QByteArray& below) {
+    const QByteArray prefix = top.endsWith('/') ? top : top + '/';
+    if (!path.startsWith(prefix) || path.size() == prefix.size())
+        return false;
+    below = path.mid(prefix.size());
+    for (const QByteArray& name : below.split('/'))
+        if (name.isEmpty() || name == "." || name == "..")
+            return false;
+    return true;
+}
+
+// Makes the folders of below (a path relative to top) that are missing, walking down from
+// top one folder at a time and never through a symbolic link, so that nothing is made off
+// top's volume whatever the volume holds. ELOOP, with the link's name in link, for a link on
+// the way.
+int makeFoldersBelow(const QByteArray& top, const QByteArray& below, QByteArray& link) {
+    int error = 0;
+    UniqueFd folder = OpenFolderAnchor(AT_FDCWD, top, false, error);
+    if (!folder.valid())
+        return error;
+    if (below.isEmpty())
+        return 0;
+    for (const QByteArray& name : below.split('/')) {
+        UniqueFd next = OpenFolderAnchor(folder.get(), name, true, error);
+        if (error == ENOENT) {
+            if (::mkdirat(folder.get(), name.constData(), 0777) != 0 && errno != EEXIST)
+                return errno;
+            next = OpenFolderAnchor(folder.get(), name, true, error);
+        }
+        if (!next.valid()) {
+            struct stat st;
+            if (StatAt(folder.get(), name, st) == 0 && S_ISLNK(st.st_mode)) {
+                link = name;
+                return ELOOP;
+            }
+            return error;
+        }
+        folder = std::move(next);
+    }
+    return 0;
+}
+
 } // namespace
 
 Outcome TrashItem(OperationContext& context, TreeDelete& deleter, const QByteArray& path) {
@@ -77,13 +122,36 @@ Outcome TrashItem(OperationContext& context, TreeDelete& deleter, const QByteArr
 
 Outcome RestoreItem(OperationContext& context, TreeTransfer& transfer, const TrashedItem& item) {
     const QByteArray original = CleanPath(item.originalPath);
+    const bool onVolume = !item.topDir.isEmpty();
+    const QByteArray top = CleanPath(item.topDir);
+    QByteArray below;
+    if (onVolume && !pathBelow(original, top, below))
+        return context.reportError(
+            item.trashedPath, tr("Will not restore"),
+            tr("its record in the Trash of %1 says it came from \u201c%2\u201d, which is not on "
+               "that volume")
+                .arg(QString::fromUtf8(item.topDir), QString::fromUtf8(item.recordedPath)),
+            false);
     if (!original.startsWith('/') || BaseName(original).isEmpty())
         return context.refuse(item.trashedPath, tr("The Trash does not tell where this item was"));
     const QByteArray folder = ParentPath(original);
-    Outcome outcome = context.attempt(folder, tr("Could not make the folder"),
-                                      [&] { return makeFolders(folder); });
+    const QByteArray folderBelow = below.left(qMax(below.lastIndexOf('/'), 0));
+    QByteArray link;
+    Outcome outcome = context.attempt(folder, tr("Could not make the folder"), [&] {
+        if (!onVolume)
+            return makeFolders(folder);
+        const int error = makeFoldersBelow(top, folderBelow, link);
+        return error == ELOOP ? 0 : error; // a link stays a link: nothing to retry
+    });
     if (outcome != Outcome::Done)
         return outcome;
+    if (!link.isEmpty())
+        return context.reportError(
+            item.trashedPath, tr("Will not restore"),
+            tr("\u201c%1\u201d on the way back to %2 is a symbolic link, which could lead off "
+               "the volume")
+                .arg(QString::fromUtf8(link), QString::fromUtf8(original)),
+            false);
     outcome = transfer.transferNow(item.trashedPath, folder, BaseName(original));
     if (outcome != Outcome::Done)
         return outcome;

@@ -19,5 +19,7 @@ Outcome TrashItem(OperationContext& context, TreeDelete& deleter, const QByteArr
 
 // Moves a trashed item back to its original path, never replacing what is there now without
 // asking, making its folder again when that is gone; removes the info file only once the
-// item is back.
+// item is back. An item of a mount's trash goes back only strictly below the mount's top
+// folder, its missing folders made there and none reached through a symbolic link; any other
+// is refused with the reason.
 Outcome RestoreItem(OperationContext& context, TreeTransfer& transfer, const TrashedItem& item);

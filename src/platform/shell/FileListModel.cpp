@@ -282,6 +282,10 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         if (index.column() == SizeColumn)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
         return {};
+    case Qt::ToolTipRole:
+        if (const VirtualItem* item = snapshot->item(row); item && !item->toolTip.isEmpty())
+            return item->toolTip;
+        return {};
     case RawNameRole:
         return snapshot->name(row).toByteArray();
     case IsFolderRole:

@@ -60,8 +60,7 @@ QByteArray PercentDecode(const QByteArray& text) {
     return out;
 }
 
-bool ParseTrashInfo(const QByteArray& text, const QByteArray& topDir, QByteArray& originalPath,
-                    QDateTime& deletionDate) {
+bool ParseTrashInfo(const QByteArray& text, const QByteArray& topDir, TrashInfo& info) {
     bool inGroup = false;
     bool sawGroup = false;
     QByteArray path;
@@ -89,14 +88,35 @@ bool ParseTrashInfo(const QByteArray& text, const QByteArray& topDir, QByteArray
     }
     if (!sawGroup || path.isEmpty() || path.contains('\0'))
         return false;
-    if (!path.startsWith('/')) {
-        if (topDir.isEmpty())
-            return false; // the home trash holds absolute paths only
-        path = joined(topDir, path);
-    }
-    originalPath = path;
-    deletionDate = QDateTime::fromString(QString::fromLatin1(date), Qt::ISODate);
+    if (topDir.isEmpty() && !path.startsWith('/'))
+        return false; // the home trash holds absolute paths only
+    info.recordedPath = path;
+    info.originalPath = TrashOriginalPath(path, topDir);
+    info.deletionDate = QDateTime::fromString(QString::fromLatin1(date), Qt::ISODate);
     return true;
+}
+
+QByteArray TrashOriginalPath(const QByteArray& recordedPath, const QByteArray& topDir) {
+    if (topDir.isEmpty())
+        return recordedPath.startsWith('/') ? recordedPath : QByteArray();
+    QByteArray below = recordedPath;
+    if (below.startsWith('/')) {
+        // Meant for the home trash; taken here only where it names a place on this volume.
+        const QByteArray top = topDir.endsWith('/') ? topDir : topDir + '/';
+        if (!below.startsWith(top))
+            return {};
+        below = below.mid(top.size());
+    }
+    QList<QByteArray> names;
+    for (const QByteArray& name : below.split('/')) {
+        if (name == "..")
+            return {};
+        if (!name.isEmpty() && name != ".")
+            names << name;
+    }
+    if (names.isEmpty())
+        return {};
+    return joined(topDir, names.join('/'));
 }
 
 TrashFolder HomeTrashFolder() {
@@ -165,8 +185,7 @@ QList<TrashEntry> ListTrashFolder(const TrashFolder& trash) {
                 continue; // its file is gone: nothing to show or restore
             bool read = false;
             const QByteArray text = ReadSmallFile(entry.infoPath, 64 * 1024, &read);
-            if (!read ||
-                !ParseTrashInfo(text, trash.topDir, entry.originalPath, entry.deletionDate))
+            if (!read || !ParseTrashInfo(text, trash.topDir, entry))
                 continue;
             entries << entry;
         }

@@ -13,12 +13,20 @@ struct TrashFolder {
     QByteArray topDir; // the mount that relative Path= values start from; empty for the home trash
 };
 
+// What a .trashinfo file says.
+struct TrashInfo {
+    QByteArray recordedPath; // Path=, percent-decoded: absolute, or relative to the top folder
+    // Where it was, absolute, raw bytes. Empty when recordedPath leads off the volume of a
+    // mount's trash: such an entry is listed but never restored (a volume's trash is written
+    // by whoever had the volume, and must not send anything elsewhere).
+    QByteArray originalPath;
+    QDateTime deletionDate; // local time; invalid when the info file gives none
+};
+
 // One trashed file or folder.
-struct TrashEntry {
-    QByteArray trashedPath;  // <trash>/files/<name>
-    QByteArray infoPath;     // <trash>/info/<name>.trashinfo
-    QByteArray originalPath; // where it was, absolute, raw bytes
-    QDateTime deletionDate;  // local time; invalid when the info file gives none
+struct TrashEntry : TrashInfo {
+    QByteArray trashedPath; // <trash>/files/<name>
+    QByteArray infoPath;    // <trash>/info/<name>.trashinfo
 };
 
 // The home trash ($XDG_DATA_HOME/Trash, ~/.local/share/Trash when unset), whether or not it
@@ -36,18 +44,25 @@ QList<TrashFolder> FindTrashFolders(const QList<QByteArray>& topDirs);
 QList<TrashFolder> FindAllTrashFolders();
 
 // The entries of one trash folder: each info/<name>.trashinfo whose files/<name> exists.
-// Info files that cannot be read or have no Path= are left out. Blocking I/O that grows
+// Info files that cannot be read or have no Path= are left out; those whose Path leads off
+// the volume are listed without an original path. Blocking I/O that grows
 // with the trash: worker thread.
 QList<TrashEntry> ListTrashFolder(const TrashFolder& trash);
 
 // The entries of every trash folder. Blocking: worker thread.
 QList<TrashEntry> ListTrash();
 
-// Reads a .trashinfo text: Path= percent-decoded to raw bytes and made absolute against
-// topDir, DeletionDate= as local time. Returns false when there is no [Trash Info] group or
-// no usable Path. Pure.
-bool ParseTrashInfo(const QByteArray& text, const QByteArray& topDir, QByteArray& originalPath,
-                    QDateTime& deletionDate);
+// Reads a .trashinfo text: Path= percent-decoded to raw bytes and placed by
+// TrashOriginalPath, DeletionDate= as local time. Returns false when there is no
+// [Trash Info] group or no usable Path (none, a NUL byte, relative in the home trash). Pure.
+bool ParseTrashInfo(const QByteArray& text, const QByteArray& topDir, TrashInfo& info);
+
+// Where the item of a trash whose relative paths start from topDir was, by its recorded
+// path. The home trash (empty topDir): the path itself when absolute. A mount's trash: a
+// relative path joined to topDir, or an absolute one that lies below topDir ("." and empty
+// components dropped), but empty whenever it has a ".." component or would not lie strictly
+// below topDir. Pure.
+QByteArray TrashOriginalPath(const QByteArray& recordedPath, const QByteArray& topDir);
 
 // "%E9" -> byte 0xE9; a "%" not followed by two hex digits is kept as it is. Pure.
 QByteArray PercentDecode(const QByteArray& text);

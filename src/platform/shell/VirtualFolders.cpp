@@ -95,9 +95,19 @@ QList<VirtualItem> trashItems() {
         DirectoryEntry stat;
         if (!StatEntry(entry.trashedPath, stat))
             stat.isFolder = false; // a link inside the trash whose target is gone
-        const QByteArray original = entry.originalPath;
-        const QByteArray name = original.mid(original.lastIndexOf('/') + 1);
+        // An entry not trusted to go back is named as in the trash: its record may say
+        // anything.
+        const QByteArray& shown =
+            entry.originalPath.isEmpty() ? entry.trashedPath : entry.originalPath;
+        const QByteArray name = shown.mid(shown.lastIndexOf('/') + 1);
         VirtualItem item;
+        if (entry.originalPath.isEmpty())
+            item.toolTip = QStringLiteral("Cannot be restored: its record in the Trash points off "
+                                          "its volume, to \u201c%1\u201d")
+                               .arg(QString::fromUtf8(entry.recordedPath));
+        else
+            item.toolTip =
+                QStringLiteral("Original location: %1").arg(QString::fromUtf8(entry.originalPath));
         item.name = QString::fromUtf8(name);
         item.target = ShellLocation::fileSystem(entry.trashedPath);
         item.isFolder = stat.isFolder;

@@ -8,14 +8,15 @@
 
 // One item that a virtual folder (Desktop, Computer, Trash) shows in a list.
 struct VirtualItem {
-    QString name;          // shown name ("Home", "/", "photo.jpg")
-    QString iconName;      // freedesktop icon name
-    QString typeName;      // shown in the Type column ("Volume", "Folder", ...)
-    ShellLocation target;  // where the item is: the folder a double click goes to, or, for a
-                           // file in the trash, its path inside the trash's files/ folder
+    QString name;         // shown name ("Home", "/", "photo.jpg")
+    QString iconName;     // freedesktop icon name
+    QString typeName;     // shown in the Type column ("Volume", "Folder", ...)
+    ShellLocation target; // where the item is: the folder a double click goes to, or, for a
+                          // file in the trash, its path inside the trash's files/ folder
     bool isFolder = false;
-    qint64 size = -1;      // bytes; -1 when not shown (volumes show their capacity)
-    QDateTime modified;    // invalid when not shown (trash items: their deletion date)
+    qint64 size = -1;   // bytes; -1 when not shown (volumes show their capacity)
+    QDateTime modified; // invalid when not shown (trash items: their deletion date)
+    QString toolTip;    // trash items: where each was, or why it cannot go back
 };
 
 // The items of a virtual folder: Desktop lists Computer, Home and Trash (then the entries

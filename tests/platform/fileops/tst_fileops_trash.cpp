@@ -25,7 +25,7 @@ QByteArray homeTrash() {
 TrashedItem trashedEntry(const QByteArray& originalPath) {
     for (const TrashEntry& entry : ListTrashFolder(HomeTrashFolder()))
         if (entry.originalPath == originalPath)
-            return {entry.trashedPath, entry.infoPath, entry.originalPath};
+            return {entry.trashedPath, entry.infoPath, entry.originalPath, {}, entry.recordedPath};
     return {};
 }
 

@@ -9,6 +9,8 @@
 #include "platform/fileops/FileSystemCalls.h"
 #include "platform/shell/IconTheme.h"
 #include "platform/shell/TrashFolders.h"
+#include "platform/shell/VirtualFolders.h"
+#include "platform/shell/verbs/TrashedItems.h"
 
 #include <QDir>
 #include <QProcess>
@@ -166,7 +168,8 @@ private slots:
 
         FileOperationRequest request;
         request.kind = FileOperationKind::Restore;
-        request.trashed = {{entries.first().trashedPath, entries.first().infoPath, original}};
+        request.trashed = {
+            {entries.first().trashedPath, entries.first().infoPath, original, {}, original}};
         QVERIFY(RunOperation(request, questions).succeeded());
         QCOMPARE(ReadFile(original), name);
     }
@@ -228,6 +231,95 @@ private slots:
             QVERIFY2(folder.path != own && folder.path != decoy, folder.path.constData());
     }
 
+    // A volume's trash whose record leads off the volume: through "..", an absolute path
+    // elsewhere, or a folder on the way that is a link out. The Trash lists the first two as
+    // not to be restored, and restoring any of them refuses with the reason, making and
+    // moving nothing; an honest record goes back, its missing folders made on the volume.
+    void restoreStaysOnTheVolume_data() {
+        QTest::addColumn<QByteArray>("path");   // "$OUT": a folder beside the volume
+        QTest::addColumn<bool>("docsLinkOut");  // the volume's docs/ is a link to $OUT
+        QTest::addColumn<QByteArray>("listed"); // the original location shown; empty: none
+        QTest::addColumn<QByteArray>("below");  // where it goes back; empty: refused
+        QTest::newRow("trash-restore ../../home/x")
+            << QByteArray("../../home/x") << false << QByteArray() << QByteArray();
+        QTest::newRow("trash-restore a/../../x")
+            << QByteArray("a/../../x") << false << QByteArray() << QByteArray();
+        QTest::newRow("trash-restore /abs/outside")
+            << QByteArray("$OUT/autostart/x.desktop") << false << QByteArray() << QByteArray();
+        QTest::newRow("trash-restore symlinked parent")
+            << QByteArray("docs/sub/x") << true << QByteArray("docs/sub/x") << QByteArray();
+        QTest::newRow("trash-restore relative, folders made")
+            << QByteArray("new/deeper/x") << false << QByteArray("new/deeper/x")
+            << QByteArray("new/deeper/x");
+    }
+    void restoreStaysOnTheVolume() {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, docsLinkOut);
+        QFETCH(QByteArray, listed);
+        QFETCH(QByteArray, below);
+        ScratchDir dir;
+        // The volume two folders down, so that "../.." still lands in the scratch folder.
+        QVERIFY(::mkdir(dir.path() + "/m", 0755) == 0);
+        LoopDisk disk(dir.path() + "/m/disk");
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.problem()));
+        const QByteArray top = disk.path();
+        const QByteArray out = dir.path() + "/out";
+        QVERIFY(::mkdir(out, 0755) == 0);
+        if (docsLinkOut)
+            QVERIFY(::symlink(out, top + "/docs") == 0);
+        const QByteArray trash = top + "/.Trash-" + QByteArray::number(::getuid());
+        for (const QByteArray& folder : {trash, trash + "/files", trash + "/info"})
+            QVERIFY(::mkdir(folder, 0700) == 0);
+        const QByteArray trashed = trash + "/files/x";
+        const QByteArray infoPath = trash + "/info/x.trashinfo";
+        QVERIFY(WriteFile(trashed, "from the stick"));
+        path.replace("$OUT", out);
+        QVERIFY(WriteFile(infoPath,
+                          "[Trash Info]\nPath=" + path + "\nDeletionDate=2024-03-05T14:07:09\n"));
+        const QList<QByteArray> outside = TreeListing(dir.path());
+
+        // The list shows where it goes back in full, or why it does not.
+        const VirtualItem* shown = nullptr;
+        const QList<VirtualItem> items = ListVirtualFolder(ShellLocation::trash());
+        for (const VirtualItem& item : items)
+            if (item.target.path() == trashed)
+                shown = &item;
+        QVERIFY(shown);
+        QCOMPARE(shown->name, QStringLiteral("x"));
+        if (listed.isEmpty())
+            QVERIFY2(shown->toolTip.startsWith(QStringLiteral("Cannot be restored")) &&
+                         shown->toolTip.contains(QString::fromUtf8(path)),
+                     qPrintable(shown->toolTip));
+        else
+            QCOMPARE(shown->toolTip, QString::fromUtf8("Original location: " + top + '/' + listed));
+
+        TrashedItem item;
+        QVERIFY(ReadTrashedItem(trashed, item));
+        ScriptedQuestions questions;
+        questions.errorFallback = ErrorAnswer::Skip;
+        FileOperationRequest request;
+        request.kind = FileOperationKind::Restore;
+        request.trashed = {item};
+        const FileOperationResult result = RunOperation(request, questions);
+        if (below.isEmpty()) {
+            QCOMPARE(result.failed.size(), 1);
+            QCOMPARE(questions.errors.size(), 1);
+            QVERIFY(!questions.errors.first().canRetry);
+            QCOMPARE(questions.errors.first().action, QStringLiteral("Will not restore"));
+            QVERIFY2(questions.errors.first().systemText.contains(
+                         QString::fromUtf8(docsLinkOut ? QByteArray("docs") : path)),
+                     qPrintable(questions.errors.first().systemText));
+            QCOMPARE(ReadFile(trashed), QByteArray("from the stick"));
+            QVERIFY(Exists(infoPath));
+            QCOMPARE(TreeListing(dir.path()), outside); // nothing made or moved anywhere
+        } else {
+            QVERIFY(result.succeeded());
+            QCOMPARE(ReadFile(top + '/' + below), QByteArray("from the stick"));
+            QVERIFY(!Exists(trashed) && !Exists(infoPath));
+        }
+    }
+
     // GIO's own command trashes (the reference for the layout); we list and restore it. What
     // we trash, GIO lists (that needs gvfs and a D-Bus session for trash://).
     void gioAndWeReadEachOthersTrash() {
@@ -251,7 +343,8 @@ private slots:
         ScriptedQuestions questions;
         FileOperationRequest request;
         request.kind = FileOperationKind::Restore;
-        request.trashed = {{entries.first().trashedPath, entries.first().infoPath, theirs}};
+        request.trashed = {
+            {entries.first().trashedPath, entries.first().infoPath, theirs, {}, theirs}};
         QVERIFY(RunOperation(request, questions).succeeded());
         QCOMPARE(ReadFile(theirs), QByteArray("gio's"));
 

@@ -60,6 +60,8 @@ private slots:
     void trustsOnlyRealPerMountTrashFolders_data();
     void trustsOnlyRealPerMountTrashFolders();
     void perMountTrashPathsAreRelativeToTheirTop();
+    void perMountTrashPathsStayOnTheirVolume_data();
+    void perMountTrashPathsStayOnTheirVolume();
 
 private:
     QByteArray homeTrash_;
@@ -119,12 +121,11 @@ void TestTrashFolders::parsesInfoFiles() {
     QFETCH(bool, ok);
     QFETCH(QByteArray, path);
     QFETCH(QDateTime, date);
-    QByteArray original;
-    QDateTime deleted;
-    QCOMPARE(ParseTrashInfo(text, topDir, original, deleted), ok);
+    TrashInfo parsed;
+    QCOMPARE(ParseTrashInfo(text, topDir, parsed), ok);
     if (ok) {
-        QCOMPARE(original, path);
-        QCOMPARE(deleted, date);
+        QCOMPARE(parsed.originalPath, path);
+        QCOMPARE(parsed.deletionDate, date);
     }
 }
 
@@ -226,6 +227,44 @@ void TestTrashFolders::perMountTrashPathsAreRelativeToTheirTop() {
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries[0].originalPath, top + "/docs/report.odt");
     QVERIFY(!entries[0].deletionDate.isValid());
+}
+
+// A volume's trash is written by whoever had the volume: its entries are listed, but only
+// those whose Path stays strictly below the top folder get an original path ("$TOP" stands
+// for the top folder).
+void TestTrashFolders::perMountTrashPathsStayOnTheirVolume_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("below"); // where it goes back, below the top; empty: nowhere
+    QTest::newRow("trash-path ../../home/x") << QByteArray("../../home/x") << QByteArray();
+    QTest::newRow("trash-path a/../../x") << QByteArray("a/../../x") << QByteArray();
+    QTest::newRow("trash-path /abs/outside") << QByteArray("/abs/outside") << QByteArray();
+    QTest::newRow("trash-path .. percent-encoded") << QByteArray("%2E%2E/x") << QByteArray();
+    QTest::newRow("trash-path the top itself") << QByteArray("./") << QByteArray();
+    QTest::newRow("trash-path absolute, back out") << QByteArray("$TOP/../x") << QByteArray();
+    QTest::newRow("trash-path absolute, a longer name") << QByteArray("$TOP-2/x") << QByteArray();
+    QTest::newRow("trash-path absolute on the volume")
+        << QByteArray("$TOP/docs/a.txt") << QByteArray("docs/a.txt");
+    QTest::newRow("trash-path dots and slashes dropped")
+        << QByteArray("./docs//a.txt") << QByteArray("docs/a.txt");
+}
+
+void TestTrashFolders::perMountTrashPathsStayOnTheirVolume() {
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, below);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray top = QFile::encodeName(dir.path());
+    const QByteArray trash = top + "/.Trash-" + kUid;
+    makeFolder(trash);
+    makeFolder(trash + "/files");
+    makeFolder(trash + "/info");
+    QVERIFY(WriteFile(trash + "/files/x", "x"));
+    QVERIFY(WriteFile(trash + "/info/x.trashinfo",
+                      info(path.replace("$TOP", top), "2024-03-05T14:07:09")));
+    const QList<TrashEntry> entries = ListTrashFolder({trash, top});
+    QCOMPARE(entries.size(), 1); // listed either way
+    QCOMPARE(entries[0].originalPath, below.isEmpty() ? QByteArray() : top + '/' + below);
+    QCOMPARE(entries[0].deletionDate, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
 }
 
 DYRAFOLD_TEST_MAIN(TestTrashFolders)

@@ -3,7 +3,6 @@
 #include "platform/shell/TrashFolders.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QPointer>
 #include <QThread>
 #include <fcntl.h>
@@ -53,12 +52,12 @@ bool ReadTrashedItem(const QByteArray& trashedPath, TrashedItem& item) {
         return false;
     const QByteArray trash = parentOf(files);
     const QByteArray infoPath = trash + "/info/" + nameOf(trashedPath) + ".trashinfo";
+    const QByteArray topDir = topDirOf(trash);
     QByteArray text;
-    QByteArray original;
-    QDateTime deleted;
-    if (!readSmallFile(infoPath, text) || !ParseTrashInfo(text, topDirOf(trash), original, deleted))
+    TrashInfo info;
+    if (!readSmallFile(infoPath, text) || !ParseTrashInfo(text, topDir, info))
         return false;
-    item = {trashedPath, infoPath, original};
+    item = {trashedPath, infoPath, info.originalPath, topDir, info.recordedPath};
     return true;
 }
 

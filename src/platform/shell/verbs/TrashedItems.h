@@ -11,7 +11,8 @@
 // paths inside a trash's files/ folder.
 
 // The entry of trashedPath (<trash>/files/<name>): its info file and, read from it, its
-// original path. false when the info file cannot be read or names no path. One small read:
+// original path (none when it leads off a mount's volume: the restore refuses such an item).
+// false when the info file cannot be read or names no path. One small read:
 // call it off the GUI thread for many items.
 bool ReadTrashedItem(const QByteArray& trashedPath, TrashedItem& item);
 
