@@ -45,6 +45,19 @@ void removeTree(const QByteArray& path) {
 
 const QByteArray kUid = QByteArray::number(qulonglong(::getuid()));
 
+// A mount's trash at top holding one entry: files/name and its info file.
+QByteArray makeMountTrash(const QByteArray& top, const QByteArray& name, const QByteArray& text) {
+    const QByteArray trash = top + "/.Trash-" + kUid;
+    makeFolder(trash);
+    makeFolder(trash + "/files");
+    makeFolder(trash + "/info");
+    [&] {
+        QVERIFY(WriteFile(trash + "/files/" + name, "x"));
+        QVERIFY(WriteFile(trash + "/info/" + name + ".trashinfo", text));
+    }();
+    return trash;
+}
+
 } // namespace
 
 class TestTrashFolders : public QObject {
@@ -214,12 +227,7 @@ void TestTrashFolders::perMountTrashPathsAreRelativeToTheirTop() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray top = QFile::encodeName(dir.path());
-    const QByteArray trash = top + "/.Trash-" + kUid;
-    makeFolder(trash);
-    makeFolder(trash + "/files");
-    makeFolder(trash + "/info");
-    QVERIFY(WriteFile(trash + "/files/report.odt", "x"));
-    QVERIFY(WriteFile(trash + "/info/report.odt.trashinfo", info("docs/report%2Eodt", "")));
+    makeMountTrash(top, "report.odt", info("docs/report%2Eodt", ""));
     // The same top given twice (a bind mount) lists its trash once.
     const QList<TrashFolder> found = FindTrashFolders({top, top});
     QCOMPARE(found.size(), 2);
@@ -254,13 +262,8 @@ void TestTrashFolders::perMountTrashPathsStayOnTheirVolume() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray top = QFile::encodeName(dir.path());
-    const QByteArray trash = top + "/.Trash-" + kUid;
-    makeFolder(trash);
-    makeFolder(trash + "/files");
-    makeFolder(trash + "/info");
-    QVERIFY(WriteFile(trash + "/files/x", "x"));
-    QVERIFY(WriteFile(trash + "/info/x.trashinfo",
-                      info(path.replace("$TOP", top), "2024-03-05T14:07:09")));
+    const QByteArray trash =
+        makeMountTrash(top, "x", info(path.replace("$TOP", top), "2024-03-05T14:07:09"));
     const QList<TrashEntry> entries = ListTrashFolder({trash, top});
     QCOMPARE(entries.size(), 1); // listed either way
     QCOMPARE(entries[0].originalPath, below.isEmpty() ? QByteArray() : top + '/' + below);
