@@ -27,12 +27,24 @@ struct ConflictQuestion {
     // other way round.
     bool canReplace = true;
     bool isMerge = false;
+    // Asked again after a Rename answer whose name cannot be used: that name and why not.
+    QByteArray triedName;
+    QString nameProblem;
 };
 
 struct ConflictAnswer {
-    enum Action { Replace, Skip, KeepBoth, Cancel };
-    Action action = Cancel;
-    bool forAll = false; // the same for every later conflict of this job
+    // ReplaceOlder replaces only an existing item older than the new one and skips the rest;
+    // Rename gives the new item the name typed (one name, not a path).
+    enum Action { Replace, Skip, KeepBoth, Cancel, ReplaceOlder, Rename };
+    ConflictAnswer(Action action = Cancel, bool forAll = false, const QByteArray& name = {})
+        : action(action)
+        , forAll(forAll)
+        , name(name) {}
+    Action action;
+    // The same for every later conflict of this job of the same kind: a folder's answer for
+    // folders, a file's for files (links and other items count as files). Never for Rename.
+    bool forAll;
+    QByteArray name; // Rename: the new name
 };
 
 struct ErrorQuestion {

@@ -66,3 +66,13 @@ QString DisplayName(const QByteArray& path) {
 QString DisplayPath(const QByteArray& path) {
     return QString::fromUtf8(path);
 }
+
+QString NameProblem(const QByteArray& name) {
+    if (name.isEmpty())
+        return tr("Type a new name.");
+    if (name.contains('/') || name.contains('\0') || name == "." || name == "..")
+        return tr("\u201c%1\u201d cannot be a name: a name holds no \u201c/\u201d and is not "
+                  "\u201c.\u201d or \u201c..\u201d.")
+            .arg(QString::fromUtf8(name));
+    return {};
+}

@@ -20,3 +20,6 @@ QString TimeLeftText(qint64 seconds);
 QString DisplayName(const QByteArray& path);
 // The whole raw path, for display (bytes that are not UTF-8 shown as U+FFFD).
 QString DisplayPath(const QByteArray& path);
+// Why a typed name cannot name an item in a folder (empty, holds "/", is "." or ".."), or
+// nothing when it can. Whether it is taken is for the caller to find out.
+QString NameProblem(const QByteArray& name);

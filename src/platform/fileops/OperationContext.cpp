@@ -1,8 +1,29 @@
 #include "OperationContext.h"
 
+#include "FileOperationTexts.h"
 #include "FileSystemCalls.h"
 
 #include <QCoreApplication>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+// Why name cannot be given to the new item in the open folder folderFd, or nothing.
+QString renameProblem(int folderFd, const QByteArray& name) {
+    const QString problem = NameProblem(name);
+    if (!problem.isEmpty())
+        return problem;
+    struct stat st;
+    const int error = StatAt(folderFd, name, st);
+    if (error == 0)
+        return QCoreApplication::translate(
+                   "FileOperation", "An item named \u201c%1\u201d already exists in this folder.")
+            .arg(QString::fromUtf8(name));
+    return error == ENOENT ? QString() : SystemText(error);
+}
+
+} // namespace
 
 OperationContext::OperationContext(FileOperationKind kind, FileOperationQuestions& questions,
                                    std::atomic<bool>& cancelFlag, ProgressHandler progress)
@@ -91,19 +112,35 @@ void OperationContext::recordFailure(const QByteArray& path, const QString& text
         {path, QStringLiteral("\u201c%1\u201d: %2").arg(QString::fromUtf8(path), text)});
 }
 
-ConflictAnswer OperationContext::resolveConflict(const ConflictQuestion& question) {
+ConflictAnswer OperationContext::resolveConflict(const ConflictQuestion& question, int folderFd) {
     if (cancelled())
         return {ConflictAnswer::Cancel, false};
+    auto replaces = [](ConflictAnswer::Action action) {
+        return action == ConflictAnswer::Replace || action == ConflictAnswer::ReplaceOlder;
+    };
+    // Merging folders for all still asks about each file in them, and the other way round.
+    std::optional<ConflictAnswer::Action>& forAll =
+        question.source.isFolder ? folderConflictForAll_ : fileConflictForAll_;
     // "Replace for all" cannot apply where replacing is not offered; ask again there.
-    if (conflictForAll_ && (*conflictForAll_ != ConflictAnswer::Replace || question.canReplace))
-        return {*conflictForAll_, true};
-    ConflictAnswer answer = questions_.askConflict(question);
-    if (answer.action == ConflictAnswer::Replace && !question.canReplace)
+    if (forAll && (!replaces(*forAll) || question.canReplace))
+        return {*forAll, true};
+    ConflictQuestion asked = question;
+    ConflictAnswer answer = questions_.askConflict(asked);
+    while (answer.action == ConflictAnswer::Rename) {
+        asked.nameProblem = renameProblem(folderFd, answer.name);
+        if (asked.nameProblem.isEmpty()) {
+            answer.forAll = false; // a name is for one item
+            return answer;
+        }
+        asked.triedName = answer.name;
+        answer = questions_.askConflict(asked);
+    }
+    if (replaces(answer.action) && !question.canReplace)
         answer.action = ConflictAnswer::Skip;
     if (answer.action == ConflictAnswer::Cancel)
         cancel();
     else if (answer.forAll)
-        conflictForAll_ = answer.action;
+        forAll = answer.action;
     return answer;
 }
 

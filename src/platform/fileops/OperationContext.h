@@ -49,8 +49,10 @@ public:
     // change it (a source changed during its move, kept where it was).
     void recordFailure(const QByteArray& path, const QString& text);
 
-    // The answer to a conflict, from an earlier "for all" when it fits, else from the user.
-    ConflictAnswer resolveConflict(const ConflictQuestion& question);
+    // The answer to a conflict, from an earlier "for all" of the same kind (folder or file)
+    // when it fits, else from the user. A Rename answer names nothing in the open folder
+    // folderFd: the user is asked again until it does or another answer comes.
+    ConflictAnswer resolveConflict(const ConflictQuestion& question, int folderFd);
     CannotTrashAnswer resolveCannotTrash(const CannotTrashQuestion& question);
 
     // Progress.
@@ -83,7 +85,8 @@ private:
     FileOperationProgress progress_;
     FileOperationResult result_;
     AttributeRefusals attributeRefusals_;
-    std::optional<ConflictAnswer::Action> conflictForAll_;
+    std::optional<ConflictAnswer::Action> folderConflictForAll_;
+    std::optional<ConflictAnswer::Action> fileConflictForAll_;
     std::optional<CannotTrashAnswer::Action> cannotTrashForAll_;
     bool skipAllErrors_ = false;
 };

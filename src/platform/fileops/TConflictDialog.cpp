@@ -1,5 +1,6 @@
 #include "TConflictDialog.h"
 
+#include "CopyNames.h"
 #include "FileOperationTexts.h"
 #include "FileSystemCalls.h"
 
@@ -9,6 +10,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -95,15 +97,46 @@ TConflictDialog::TConflictDialog(const ConflictQuestion& question, QWidget* pare
     cancel_ = new QPushButton(tr("Cancel"));
     cancel_->setObjectName(QStringLiteral("Cancel"));
     cancel_->setAccessibleName(tr("Cancel the whole operation"));
+    const bool fileConflict = !question.source.isFolder;
+    replaceOlder_ = new QPushButton(tr("Replace &older only"));
+    replaceOlder_->setObjectName(QStringLiteral("ReplaceOlder"));
+    replaceOlder_->setAccessibleName(tr("Replace the existing item only if it is older"));
+    replaceOlder_->setEnabled(question.canReplace);
+    rename_ = new QPushButton(tr("Re&name\u2026"));
+    rename_->setObjectName(QStringLiteral("Rename"));
+    rename_->setAccessibleName(tr("Give the new item a name of your choice"));
     applyToAll_ = new QCheckBox(tr("&Apply to all conflicts"));
     applyToAll_->setObjectName(QStringLiteral("ApplyToAll"));
     applyToAll_->setAccessibleName(tr("Apply this answer to all further conflicts"));
 
+    nameField_ = new QLineEdit;
+    nameField_->setObjectName(QStringLiteral("NewName"));
+    nameField_->setAccessibleName(tr("New name"));
+    auto* nameLabel = new QLabel(tr("Ne&w name:"));
+    nameLabel->setBuddy(nameField_);
+    nameProblem_ = new QLabel;
+    nameProblem_->setObjectName(QStringLiteral("NameProblem"));
+    nameProblem_->setTextFormat(Qt::PlainText);
+    nameProblem_->setWordWrap(true);
+    nameProblem_->setAccessibleName(tr("Why the name cannot be used"));
+    nameRow_ = new QWidget;
+    auto* nameForm = new QFormLayout(nameRow_);
+    nameForm->setContentsMargins({});
+    nameForm->addRow(nameLabel, nameField_);
+    nameForm->addRow(nameProblem_);
+    nameRow_->hide();
+    sourceName_ = BaseName(CleanPath(question.source.path));
+
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(replace_, QDialogButtonBox::AcceptRole);
+    buttons->addButton(replaceOlder_, QDialogButtonBox::AcceptRole);
+    buttons->addButton(rename_, QDialogButtonBox::AcceptRole);
     buttons->addButton(keepBoth_, QDialogButtonBox::AcceptRole);
     buttons->addButton(skip_, QDialogButtonBox::AcceptRole);
     buttons->addButton(cancel_, QDialogButtonBox::RejectRole);
+    // Offered for files only.
+    replaceOlder_->setVisible(fileConflict);
+    rename_->setVisible(fileConflict);
     // Skip is the default: Enter never destroys anything.
     skip_->setDefault(true);
 
@@ -112,22 +145,61 @@ TConflictDialog::TConflictDialog(const ConflictQuestion& question, QWidget* pare
     layout->addWidget(sideBox(tr("Existing item"), question.existing, QStringLiteral("Existing")));
     layout->addWidget(sideBox(tr("New item"), question.source, QStringLiteral("New")));
     layout->addWidget(applyToAll_);
+    layout->addWidget(nameRow_);
     layout->addWidget(buttons);
 
     connect(replace_, &QPushButton::clicked, this, [this] { choose(ConflictAnswer::Replace); });
     connect(keepBoth_, &QPushButton::clicked, this, [this] { choose(ConflictAnswer::KeepBoth); });
     connect(skip_, &QPushButton::clicked, this, [this] { choose(ConflictAnswer::Skip); });
     connect(cancel_, &QPushButton::clicked, this, [this] { choose(ConflictAnswer::Cancel); });
+    connect(replaceOlder_, &QPushButton::clicked, this,
+            [this] { choose(ConflictAnswer::ReplaceOlder); });
+    connect(rename_, &QPushButton::clicked, this, &TConflictDialog::rename);
+    if (!question.nameProblem.isEmpty())
+        openNameField(question.triedName, question.nameProblem);
+}
+
+void TConflictDialog::openNameField(const QByteArray& name, const QString& problem) {
+    filledName_ = name;
+    filledText_ = QString::fromUtf8(name);
+    nameField_->setText(filledText_);
+    // The stem is selected: typing replaces it and keeps the extension.
+    nameField_->setSelection(0, QString::fromUtf8(SplitName(name, false).stem).size());
+    nameProblem_->setText(problem);
+    nameProblem_->setVisible(!problem.isEmpty());
+    nameRow_->show();
+    // Enter now confirms the name; it still destroys nothing.
+    rename_->setDefault(true);
+    nameField_->setFocus();
+}
+
+void TConflictDialog::rename() {
+    if (!nameRow_->isVisibleTo(this)) {
+        openNameField(sourceName_, {});
+        return;
+    }
+    const QString typed = nameField_->text();
+    const QByteArray name = typed == filledText_ ? filledName_ : typed.toUtf8();
+    const QString problem = NameProblem(name);
+    if (!problem.isEmpty()) {
+        nameProblem_->setText(problem);
+        nameProblem_->show();
+        nameField_->setFocus();
+        return;
+    }
+    choose(ConflictAnswer::Rename, name);
 }
 
 void TConflictDialog::reject() {
     choose(ConflictAnswer::Cancel);
 }
 
-void TConflictDialog::choose(ConflictAnswer::Action action) {
+void TConflictDialog::choose(ConflictAnswer::Action action, const QByteArray& name) {
     if (!answered_) {
         answered_ = true;
-        emit answered({action, action != ConflictAnswer::Cancel && applyToAll_->isChecked()});
+        const bool forAll = action != ConflictAnswer::Cancel && action != ConflictAnswer::Rename &&
+                            applyToAll_->isChecked();
+        emit answered({action, forAll, name});
     }
     if (action == ConflictAnswer::Cancel)
         QDialog::reject();

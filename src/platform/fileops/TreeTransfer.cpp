@@ -247,7 +247,7 @@ TreeTransfer::Placement TreeTransfer::conflict(const Folder& target, QByteArray&
     question.existing = sideOf(existingPath, existing);
     question.canReplace = sourceIsFolder == existingIsFolder;
     question.isMerge = sourceIsFolder && existingIsFolder;
-    const ConflictAnswer answer = context_.resolveConflict(question);
+    const ConflictAnswer answer = context_.resolveConflict(question, target.fd);
     switch (answer.action) {
     case ConflictAnswer::Replace:
         return {Outcome::Done, question.isMerge ? Mode::Merge : Mode::Replace};
@@ -261,6 +261,15 @@ TreeTransfer::Placement TreeTransfer::conflict(const Folder& target, QByteArray&
         targetName = free;
         return {Outcome::Done, Mode::New};
     }
+    case ConflictAnswer::ReplaceOlder:
+        // An existing item of the same age or newer stays.
+        if (!question.isMerge && std::pair(existing.st_mtim.tv_sec, existing.st_mtim.tv_nsec) <
+                                     std::pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec))
+            return {Outcome::Done, Mode::Replace};
+        return {Outcome::Skipped, Mode::New};
+    case ConflictAnswer::Rename: // a free name, as the context made sure
+        targetName = answer.name;
+        return {Outcome::Done, Mode::New};
     case ConflictAnswer::Skip:
         return {Outcome::Skipped, Mode::New};
     case ConflictAnswer::Cancel:

@@ -7,6 +7,7 @@
 #include "platform/shell/IconTheme.h"
 
 #include <QTest>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -16,8 +17,9 @@ Q_DECLARE_METATYPE(ConflictAnswer)
 
 namespace {
 
-ConflictAnswer answer(ConflictAnswer::Action action, bool forAll = false) {
-    return {action, forAll};
+ConflictAnswer answer(ConflictAnswer::Action action, bool forAll = false,
+                      const QByteArray& name = {}) {
+    return {action, forAll, name};
 }
 
 } // namespace
@@ -158,8 +160,8 @@ private slots:
     }
 
     // Fault: a folder onto a folder that replaces (loses) the old folder's other files, or a
-    // file put in place of a folder. Replace on folders merges; a file never replaces a
-    // folder, even after "replace for all".
+    // file put in place of a folder. Replace on folders merges (its files still asked
+    // about); a file never replaces a folder, even after "replace for all".
     //   src/d/{x, y}, src/f (file)     dst/d/{y (old), z}, dst/f/ (folder)
     void folderConflictsMergeAndNeverMixKinds() {
         ScratchDir dir;
@@ -172,6 +174,7 @@ private slots:
 
         ScriptedQuestions questions;
         questions.conflictAnswers = {answer(ConflictAnswer::Replace, true),
+                                     answer(ConflictAnswer::Replace, true),
                                      answer(ConflictAnswer::KeepBoth)};
         const FileOperationResult result =
             RunOperation(FileOperationKind::Copy, {src + "/d", src + "/f"}, dst, questions);
@@ -180,9 +183,168 @@ private slots:
         QCOMPARE(TreeListing(dst), (QList<QByteArray>{"d", "d/x", "d/y", "d/z", "f", "f (2)"}));
         QCOMPARE(ReadFile(dst + "/d/y"), QByteArray("new y"));
         QCOMPARE(ReadFile(dst + "/f (2)"), QByteArray("file f"));
-        QCOMPARE(questions.conflicts.size(), 2);
+        QCOMPARE(questions.conflicts.size(), 3);
         QVERIFY(questions.conflicts[0].isMerge && questions.conflicts[0].canReplace);
-        QVERIFY(!questions.conflicts[1].canReplace);
+        QCOMPARE(questions.conflicts[1].source.path, src + "/d/y");
+        QVERIFY(!questions.conflicts[2].canReplace);
+    }
+
+    // Fault: "Merge" for all replaced every file inside without a question (the merge
+    // question says they are asked about one by one), and a file's "for all" answer settled
+    // the folders too. Each kind's "for all" keeps to its kind. Both rows end alike:
+    //   src/a.txt, src/d/{x, y, sub/z}      dst/a.txt, dst/d/{y, sub/z} (old)
+    void conflictAnswersForAllKeepToTheirKind_data() {
+        QTest::addColumn<QList<ConflictAnswer>>("answers");
+        QTest::addColumn<ConflictAnswer>("fallback");
+        QTest::addColumn<QList<QByteArray>>("asked"); // sources, relative to src, sorted
+        QTest::newRow("merge for all, files still asked")
+            << QList{answer(ConflictAnswer::Skip), answer(ConflictAnswer::Replace, true)}
+            << answer(ConflictAnswer::Skip) << QList<QByteArray>{"a.txt", "d", "d/sub/z", "d/y"};
+        QTest::newRow("skip files for all, folders still asked")
+            << QList{answer(ConflictAnswer::Skip, true), answer(ConflictAnswer::Replace),
+                     answer(ConflictAnswer::Replace)}
+            << answer(ConflictAnswer::Cancel) << QList<QByteArray>{"a.txt", "d", "d/sub"};
+    }
+    void conflictAnswersForAllKeepToTheirKind() {
+        QFETCH(QList<ConflictAnswer>, answers);
+        QFETCH(ConflictAnswer, fallback);
+        QFETCH(QList<QByteArray>, asked);
+        ScratchDir dir;
+        const QByteArray src = dir.path() + "/src", dst = dir.path() + "/dst";
+        for (const QByteArray& root : {src, dst})
+            QVERIFY(::mkdir(root, 0755) == 0 && ::mkdir(root + "/d", 0755) == 0 &&
+                    ::mkdir(root + "/d/sub", 0755) == 0);
+        for (const char* name : {"/a.txt", "/d/y", "/d/sub/z"}) {
+            QVERIFY(WriteFile(src + name, "new"));
+            QVERIFY(WriteFile(dst + name, "old"));
+        }
+        QVERIFY(WriteFile(src + "/d/x", "x"));
+
+        ScriptedQuestions questions;
+        questions.conflictAnswers = answers;
+        questions.conflictFallback = fallback;
+        const FileOperationResult result =
+            RunOperation(FileOperationKind::Copy, {src + "/a.txt", src + "/d"}, dst, questions);
+
+        QVERIFY(!result.cancelled);
+        QList<QByteArray> sources;
+        for (const ConflictQuestion& question : std::as_const(questions.conflicts))
+            sources.append(question.source.path.mid(src.size() + 1));
+        std::sort(sources.begin(), sources.end());
+        QCOMPARE(sources, asked);
+        QCOMPARE(TreeListing(dst),
+                 (QList<QByteArray>{"a.txt", "d", "d/sub", "d/sub/z", "d/x", "d/y"}));
+        for (const char* name : {"/a.txt", "/d/y", "/d/sub/z"})
+            QCOMPARE(ReadFile(dst + name), QByteArray("old"));
+        QCOMPARE(ReadFile(dst + "/d/x"), QByteArray("x"));
+    }
+
+    // Fault: "Replace older only" that replaces a newer or equally old file, or skips an
+    // older one; with "for all" it is asked again or reaches past the files.
+    //   src/{older, newer, same}: dated 2010          dst: dated 2009, 2011, 2010
+    void replaceOlderOnly_data() {
+        QTest::addColumn<bool>("forAll");
+        QTest::newRow("one by one") << false;
+        QTest::newRow("for all") << true;
+    }
+    void replaceOlderOnly() {
+        QFETCH(bool, forAll);
+        ScratchDir dir;
+        const QByteArray src = dir.path() + "/src", dst = dir.path() + "/dst";
+        QVERIFY(::mkdir(src, 0755) == 0 && ::mkdir(dst, 0755) == 0);
+        const qint64 sourceTime = 1262304000; // 2010
+        const QList<std::pair<QByteArray, qint64>> existingTimes{
+            {"older", sourceTime - 365 * 86400},
+            {"newer", sourceTime + 365 * 86400},
+            {"same", sourceTime}};
+        QList<QByteArray> sources;
+        for (const auto& [name, time] : existingTimes) {
+            QVERIFY(WriteFile(src + '/' + name, "new " + name));
+            QVERIFY(SetTimes(src + '/' + name, sourceTime, 500));
+            QVERIFY(WriteFile(dst + '/' + name, "old " + name));
+            QVERIFY(SetTimes(dst + '/' + name, time, 500));
+            sources.append(src + '/' + name);
+        }
+        // One nanosecond older is older.
+        QVERIFY(WriteFile(src + "/barely", "new barely") && WriteFile(dst + "/barely", "old"));
+        QVERIFY(SetTimes(src + "/barely", sourceTime, 501) &&
+                SetTimes(dst + "/barely", sourceTime, 500));
+        sources.append(src + "/barely");
+
+        ScriptedQuestions questions;
+        questions.conflictFallback =
+            answer(forAll ? ConflictAnswer::Cancel : ConflictAnswer::ReplaceOlder);
+        questions.conflictAnswers = {answer(ConflictAnswer::ReplaceOlder, forAll)};
+        const FileOperationResult result =
+            RunOperation(FileOperationKind::Copy, sources, dst, questions);
+
+        QCOMPARE(questions.conflicts.size(), forAll ? 1 : 4);
+        QCOMPARE(ReadFile(dst + "/older"), QByteArray("new older"));
+        QCOMPARE(ReadFile(dst + "/barely"), QByteArray("new barely"));
+        QCOMPARE(ReadFile(dst + "/newer"), QByteArray("old newer"));
+        QCOMPARE(ReadFile(dst + "/same"), QByteArray("old same"));
+        QCOMPARE(result.done, (QList<QByteArray>{src + "/older", src + "/barely"}));
+        QCOMPARE(result.skipped, (QList<QByteArray>{src + "/newer", src + "/same"}));
+        QVERIFY(TemporaryLeftovers(dst).isEmpty());
+    }
+
+    // Fault: a name typed for the new item that replaces what has that name already, makes a
+    // file elsewhere ("x/y", ".."), is taken silently for another, or is used "for all". A
+    // name that cannot be used is asked about again, saying why; Skip then leaves all as it
+    // was.   src/{a.txt, b.txt} (new)         dst/{a.txt, b.txt} (old), dst/sub/
+    void renameAnswer_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("free name") << QByteArray("c.txt") << true;
+        QTest::newRow("not UTF-8") << QByteArray("caf\xe9.txt") << true;
+        QTest::newRow("taken by another item") << QByteArray("b.txt") << false;
+        QTest::newRow("the conflict's own name") << QByteArray("a.txt") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("a path") << QByteArray("sub/c.txt") << false;
+        QTest::newRow("parent") << QByteArray("..") << false;
+        QTest::newRow("dot") << QByteArray(".") << false;
+        QTest::newRow("too long") << QByteArray(300, 'n') << false;
+    }
+    void renameAnswer() {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, usable);
+        ScratchDir dir;
+        const QByteArray src = dir.path() + "/src", dst = dir.path() + "/dst";
+        QVERIFY(::mkdir(src, 0755) == 0 && ::mkdir(dst, 0755) == 0);
+        QVERIFY(::mkdir(dst + "/sub", 0755) == 0);
+        for (const char* file : {"/a.txt", "/b.txt"})
+            QVERIFY(WriteFile(src + file, "new") && WriteFile(dst + file, "old"));
+        const QList<QByteArray> before = TreeListing(dir.path());
+
+        ScriptedQuestions questions;
+        // "For all" is no part of a name: b.txt is asked about all the same.
+        questions.conflictAnswers = {answer(ConflictAnswer::Rename, true, name)};
+        questions.conflictFallback = answer(ConflictAnswer::Skip);
+        const FileOperationResult result =
+            RunOperation(FileOperationKind::Copy, {src + "/a.txt", src + "/b.txt"}, dst, questions);
+
+        QCOMPARE(ReadFile(dst + "/a.txt"), QByteArray("old"));
+        QCOMPARE(ReadFile(dst + "/b.txt"), QByteArray("old"));
+        QCOMPARE(questions.conflicts.size(), usable ? 2 : 3);
+        QVERIFY(questions.conflicts.first().nameProblem.isEmpty());
+        QCOMPARE(questions.conflicts.last().source.path, src + "/b.txt");
+        QVERIFY(questions.conflicts.last().nameProblem.isEmpty());
+        if (usable) {
+            QCOMPARE(ReadFile(dst + '/' + name), QByteArray("new"));
+            QCOMPARE(result.created, QList<QByteArray>{dst + '/' + name});
+            QCOMPARE(result.done, QList<QByteArray>{src + "/a.txt"});
+            QList<QByteArray> listing{"a.txt", "b.txt", name, "sub"};
+            std::sort(listing.begin(), listing.end());
+            QCOMPARE(TreeListing(dst), listing);
+            return;
+        }
+        const ConflictQuestion& again = questions.conflicts[1];
+        QCOMPARE(again.source.path, src + "/a.txt");
+        QCOMPARE(again.existing.path, dst + "/a.txt");
+        QCOMPARE(again.triedName, name);
+        QVERIFY(!again.nameProblem.isEmpty());
+        QCOMPARE(result.skipped, (QList<QByteArray>{src + "/a.txt", src + "/b.txt"}));
+        QCOMPARE(TreeListing(dir.path()), before);
     }
 
     // Fault: pasting into the folder the items are in overwrites them or fails; a second
