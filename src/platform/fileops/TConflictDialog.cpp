@@ -137,8 +137,6 @@ TConflictDialog::TConflictDialog(const ConflictQuestion& question, QWidget* pare
     // Offered for files only.
     replaceOlder_->setVisible(fileConflict);
     rename_->setVisible(fileConflict);
-    // Skip is the default: Enter never destroys anything.
-    skip_->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(headingLabel);
@@ -147,6 +145,9 @@ TConflictDialog::TConflictDialog(const ConflictQuestion& question, QWidget* pare
     layout->addWidget(applyToAll_);
     layout->addWidget(nameRow_);
     layout->addWidget(buttons);
+    // Skip is the default: Enter never destroys anything. Set once the button is the
+    // dialog's, or the dialog would make the first button (Replace) its default.
+    skip_->setDefault(true);
 
     connect(replace_, &QPushButton::clicked, this, [this] { choose(ConflictAnswer::Replace); });
     connect(keepBoth_, &QPushButton::clicked, this, [this] { choose(ConflictAnswer::KeepBoth); });

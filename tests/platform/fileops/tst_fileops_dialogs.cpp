@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -106,6 +107,139 @@ private slots:
         QCOMPARE(ReadFile(dst + "/b (2).txt"), QByteArray("new b"));
     }
 
+    // Fault: Enter on a conflict dialog replaced the existing file (the dialog made its
+    // first button, Replace, the default); the new choices changed the dialog's own buttons,
+    // showed where they make no sense (folders; Replace older only where nothing can be
+    // replaced), or shared an Alt key with another control.
+    void conflictDialogChoicesByKind_data() {
+        QTest::addColumn<bool>("sourceIsFolder");
+        QTest::addColumn<bool>("existingIsFolder");
+        QTest::newRow("file onto file") << false << false;
+        QTest::newRow("folder onto folder") << true << true;
+        QTest::newRow("file onto folder") << false << true;
+        QTest::newRow("folder onto file") << true << false;
+    }
+    void conflictDialogChoicesByKind() {
+        QFETCH(bool, sourceIsFolder);
+        QFETCH(bool, existingIsFolder);
+        ConflictQuestion question;
+        question.source.path = "/src/item";
+        question.source.isFolder = sourceIsFolder;
+        question.existing.path = "/dst/item";
+        question.existing.isFolder = existingIsFolder;
+        question.canReplace = sourceIsFolder == existingIsFolder;
+        question.isMerge = sourceIsFolder && existingIsFolder;
+        TConflictDialog dialog(question, window_.get());
+        QSignalSpy answered(&dialog, &TConflictDialog::answered);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+        QCOMPARE(dialog.replaceButton()->text(),
+                 question.isMerge ? QStringLiteral("&Merge") : QStringLiteral("&Replace"));
+        QCOMPARE(dialog.keepBothButton()->text(), QStringLiteral("Keep &both"));
+        QCOMPARE(dialog.skipButton()->text(), QStringLiteral("&Skip"));
+        QCOMPARE(dialog.cancelButton()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(dialog.applyToAllBox()->text(), QStringLiteral("&Apply to all conflicts"));
+        QCOMPARE(dialog.replaceOlderButton()->text(), QStringLiteral("Replace &older only"));
+        QCOMPARE(dialog.renameButton()->text(), QStringLiteral("Re&name\u2026"));
+        QCOMPARE(dialog.replaceOlderButton()->isVisible(), !sourceIsFolder);
+        QCOMPARE(dialog.renameButton()->isVisible(), !sourceIsFolder);
+        QCOMPARE(dialog.replaceOlderButton()->isEnabled(), question.canReplace);
+        QVERIFY(!dialog.nameField()->isVisible());
+        QVERIFY(allControlsNamed(&dialog));
+        QSet<QChar> keys;
+        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+            const qsizetype amp = button->text().indexOf(u'&');
+            if (!button->isVisible() || amp < 0)
+                continue;
+            const QChar key = button->text().at(amp + 1).toLower();
+            QVERIFY2(!keys.contains(key), qPrintable(button->text()));
+            keys.insert(key);
+        }
+
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QCOMPARE(answered.size(), 1);
+        QCOMPARE(answered.first().at(0).value<ConflictAnswer>().action, ConflictAnswer::Skip);
+    }
+
+    // Fault: Replace older only cannot be reached by the keyboard, or loses "Apply to all".
+    void conflictDialogReplaceOlderByKeyboard() {
+        ConflictQuestion question;
+        question.source.path = "/src/a.txt";
+        question.existing.path = "/dst/a.txt";
+        TConflictDialog dialog(question, window_.get());
+        QSignalSpy answered(&dialog, &TConflictDialog::answered);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        // A key presses its button as a click would, for a moment: wait for the click.
+        QTest::keyClick(&dialog, Qt::Key_A, Qt::AltModifier);
+        QTRY_VERIFY(dialog.applyToAllBox()->isChecked());
+        QTest::keyClick(&dialog, Qt::Key_O, Qt::AltModifier);
+        QTRY_COMPARE(answered.size(), 1);
+        const auto answer = answered.first().at(0).value<ConflictAnswer>();
+        QCOMPARE(answer.action, ConflictAnswer::ReplaceOlder);
+        QVERIFY(answer.forAll);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    // Fault: a typed name that cannot name a file ("x/y") is handed to the job, a name taken
+    // already replaces that item, or asking again loses what was typed. Rename is reached by
+    // Alt+N; Enter in the field confirms.
+    //   src/a.txt       dst/{a.txt, b.txt}
+    void conflictDialogRenameAsksForAUsableName() {
+        ScratchDir dir;
+        const QByteArray src = dir.path() + "/src", dst = dir.path() + "/dst";
+        QVERIFY(::mkdir(src, 0755) == 0 && ::mkdir(dst, 0755) == 0);
+        QVERIFY(WriteFile(src + "/a.txt", "new a"));
+        QVERIFY(WriteFile(dst + "/a.txt", "old a") && WriteFile(dst + "/b.txt", "old b"));
+
+        FileOperation* operation =
+            StartFileOperation(FileOperationKind::Copy, {src + "/a.txt"}, dst, window_.get());
+        QSignalSpy shown(&operation->questions(), &DialogQuestions::dialogShown);
+        QSignalSpy finished(operation, &FileOperation::finished);
+
+        auto* dialog = nextDialog<TConflictDialog>(shown);
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QLineEdit* field = dialog->nameField();
+        QVERIFY(!field->isVisible());
+        QTest::keyClick(dialog, Qt::Key_N, Qt::AltModifier);
+        QTRY_VERIFY(field->isVisible() && field->hasFocus());
+        QCOMPARE(field->text(), QStringLiteral("a.txt"));
+        QCOMPARE(field->selectedText(), QStringLiteral("a")); // typing keeps the extension
+        QVERIFY(allControlsNamed(dialog));
+
+        QTest::keyClicks(field, "x/y");
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(field->text(), QStringLiteral("x/y.txt"));
+        QVERIFY(dialog->isVisible()); // refused in the dialog: the job is not asked
+        QVERIFY(labelText(dialog, "NameProblem").contains(QLatin1String("x/y.txt")));
+        QVERIFY(dialog->findChild<QLabel*>("NameProblem")->isVisible());
+
+        field->selectAll();
+        QTest::keyClicks(field, "b.txt");
+        QTest::keyClick(field, Qt::Key_Return);
+        dialog = nextDialog<TConflictDialog>(shown); // taken: asked again
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        field = dialog->nameField();
+        QVERIFY(field->isVisible() && field->hasFocus());
+        QCOMPARE(field->text(), QStringLiteral("b.txt"));
+        QVERIFY(labelText(dialog, "NameProblem").contains(QLatin1String("b.txt")));
+        QCOMPARE(ReadFile(dst + "/b.txt"), QByteArray("old b"));
+
+        field->selectAll();
+        QTest::keyClicks(field, "c.txt");
+        QTest::keyClick(field, Qt::Key_Return);
+
+        QVERIFY(finished.wait(10000));
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(resultOf(finished).created, QList<QByteArray>{dst + "/c.txt"});
+        QCOMPARE(ReadFile(dst + "/c.txt"), QByteArray("new a"));
+        QCOMPARE(ReadFile(dst + "/a.txt"), QByteArray("old a"));
+        QCOMPARE(ReadFile(dst + "/b.txt"), QByteArray("old b"));
+    }
+
     // Fault: Retry that does not try again, Skip that stops the job.
     void errorDialogRetriesAndSkips() {
         ScratchDir dir;
@@ -193,8 +327,7 @@ private slots:
         QFETCH(bool, confirm);
         ScratchDir dir;
         TmpfsMount disk(dir.path() + "/disk", 1 << 20);
-        const QByteArray folder =
-            disk.mounted() ? disk.path() : OtherFileSystemFolder(dir.path());
+        const QByteArray folder = disk.mounted() ? disk.path() : OtherFileSystemFolder(dir.path());
         if (folder.isEmpty())
             QSKIP("no file system without a trash to try");
         const QByteArray path = folder + "/no-trash-dialog-" + QByteArray::number(::getpid());
