@@ -62,10 +62,11 @@ bool pathBelow(const QByteArray& path, const QByteArray& top, QByteArray& below)
 // Makes the folders of below (a path relative to top) that are missing, walking down from
 // top one folder at a time and never through a symbolic link, so that nothing is made off
 // top's volume whatever the volume holds. ELOOP, with the link's name in link, for a link on
-// the way.
-int makeFoldersBelow(const QByteArray& top, const QByteArray& below, QByteArray& link) {
+// the way. The last folder stays open in folder.
+int makeFoldersBelow(const QByteArray& top, const QByteArray& below, QByteArray& link,
+                     UniqueFd& folder) {
     int error = 0;
-    UniqueFd folder = OpenFolderAnchor(AT_FDCWD, top, false, error);
+    folder = OpenFolderAnchor(AT_FDCWD, top, false, error);
     if (!folder.valid())
         return error;
     if (below.isEmpty())
@@ -137,10 +138,11 @@ Outcome RestoreItem(OperationContext& context, TreeTransfer& transfer, const Tra
     const QByteArray folder = ParentPath(original);
     const QByteArray folderBelow = below.left(qMax(below.lastIndexOf('/'), 0));
     QByteArray link;
+    UniqueFd folderFd; // on a volume: the folder reached step by step, used as it is
     Outcome outcome = context.attempt(folder, tr("Could not make the folder"), [&] {
         if (!onVolume)
             return makeFolders(folder);
-        const int error = makeFoldersBelow(top, folderBelow, link);
+        const int error = makeFoldersBelow(top, folderBelow, link, folderFd);
         return error == ELOOP ? 0 : error; // a link stays a link: nothing to retry
     });
     if (outcome != Outcome::Done)
@@ -152,7 +154,7 @@ Outcome RestoreItem(OperationContext& context, TreeTransfer& transfer, const Tra
                "the volume")
                 .arg(QString::fromUtf8(link), QString::fromUtf8(original)),
             false);
-    outcome = transfer.transferNow(item.trashedPath, folder, BaseName(original));
+    outcome = transfer.transferNow(item.trashedPath, folder, BaseName(original), folderFd.get());
     if (outcome != Outcome::Done)
         return outcome;
     // Only now: until the item is back, its info file is what lets the Trash list it.

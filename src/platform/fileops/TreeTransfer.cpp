@@ -71,11 +71,11 @@ TreeTransfer::TreeTransfer(OperationContext& context, bool move)
     , move_(move) {}
 
 void TreeTransfer::transfer(const QByteArray& source, const QByteArray& targetFolder,
-                            const QByteArray& targetName) {
+                            const QByteArray& targetName, int targetFolderFd) {
     TopLevel item;
     item.source = source;
     item.tag = nextTag_++;
-    item.outcome = top(source, targetFolder, targetName, item.created);
+    item.outcome = top(source, targetFolder, targetName, targetFolderFd, item.created);
     awaiting_.append(item);
     // Renames need no flush; record at once what does not wait for removals.
     if (!pending_.needsSync() || pending_.isDue())
@@ -83,9 +83,9 @@ void TreeTransfer::transfer(const QByteArray& source, const QByteArray& targetFo
 }
 
 Outcome TreeTransfer::transferNow(const QByteArray& source, const QByteArray& targetFolder,
-                                  const QByteArray& targetName) {
+                                  const QByteArray& targetName, int targetFolderFd) {
     const qsizetype failedBefore = context_.result().failed.size();
-    transfer(source, targetFolder, targetName);
+    transfer(source, targetFolder, targetName, targetFolderFd);
     finish();
     const FileOperationResult& result = context_.result();
     if (!result.done.isEmpty() && result.done.last() == source &&
@@ -118,7 +118,7 @@ void TreeTransfer::recordFinished() {
 }
 
 Outcome TreeTransfer::top(const QByteArray& rawSource, const QByteArray& rawTargetFolder,
-                          const QByteArray& targetName, QByteArray& created) {
+                          const QByteArray& targetName, int targetFolderFd, QByteArray& created) {
     renameCrossesDevices_ = false;
     const QByteArray source = CleanPath(rawSource);
     const QByteArray targetFolder = CleanPath(rawTargetFolder);
@@ -142,7 +142,8 @@ Outcome TreeTransfer::top(const QByteArray& rawSource, const QByteArray& rawTarg
         return outcome;
     UniqueFd target;
     outcome = context_.attempt(targetFolder, tr("Could not open the folder"), [&] {
-        target = OpenFolderAnchor(AT_FDCWD, targetFolder, false, error);
+        target = targetFolderFd >= 0 ? OpenFolderAnchor(targetFolderFd, ".", false, error)
+                                     : OpenFolderAnchor(AT_FDCWD, targetFolder, false, error);
         return error;
     });
     if (outcome != Outcome::Done) {

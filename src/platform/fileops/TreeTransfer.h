@@ -39,11 +39,13 @@ public:
     // when empty). A copy into the folder it is in, by whatever path, gets a "(copy)" name;
     // a move there does nothing. The item's outcome
     // is recorded in the context's result once its sources are removed (see finish()).
+    // targetFolderFd, when given, is the target folder already open; its path then only names
+    // it (a folder reached step by step, which a link put at its path later cannot change).
     void transfer(const QByteArray& source, const QByteArray& targetFolder,
-                  const QByteArray& targetName = {});
+                  const QByteArray& targetName = {}, int targetFolderFd = -1);
     // The same, finishing at once; returns the item's final outcome.
     Outcome transferNow(const QByteArray& source, const QByteArray& targetFolder,
-                        const QByteArray& targetName = {});
+                        const QByteArray& targetName = {}, int targetFolderFd = -1);
     // Removes the sources still waiting and records the remaining outcomes. Call at the end.
     void finish();
 
@@ -96,7 +98,7 @@ private:
     };
 
     Outcome top(const QByteArray& source, const QByteArray& targetFolder,
-                const QByteArray& targetName, QByteArray& created);
+                const QByteArray& targetName, int targetFolderFd, QByteArray& created);
     Outcome entry(const Folder& source, const QByteArray& name, const struct stat& st,
                   const Folder& target, QByteArray targetName, QByteArray* placedName);
     // Opens a source folder and makes or opens its target, then puts them on a new frame;
