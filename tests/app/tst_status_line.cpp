@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -93,8 +94,16 @@ private slots:
             writeFile(f.dir.filePath(QStringLiteral("file%1.dat").arg(i)), fileSizes[i]);
         f.showTemp();
         QCOMPARE(f.objects(), objects);
-        QCOMPARE(f.details(),
-                 bytes.isEmpty() ? QString() : bytes + " (Disk Free : " + f.freeSpace() + ")");
+        // Other programs (and tests run beside this one) change the free space meanwhile: its
+        // figure is checked for its form, the rest exactly.
+        if (bytes.isEmpty())
+            QCOMPARE(f.details(), QString());
+        else
+            QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(bytes) +
+                                        R"( \(Disk Free : [0-9.]+ [A-Za-z]+\)$)")
+                         .match(f.details())
+                         .hasMatch(),
+                     qPrintable(f.details() + " / " + f.freeSpace()));
     }
 
     void selectionTotals() {
