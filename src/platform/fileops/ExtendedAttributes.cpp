@@ -18,8 +18,8 @@ constexpr char kDefaultAcl[] = "system.posix_acl_default";
 constexpr size_t kLargest = 64 << 10;
 
 // The extended attributes of one open entry: through its descriptor, or, for an O_PATH
-// descriptor (a symbolic link, which cannot be opened otherwise), through its entry in /proc,
-// which the path calls follow to the entry itself.
+// descriptor (a symbolic link, FIFO or device node: not opened to be read), through its entry
+// in /proc, which the path calls follow to the entry itself.
 class Attributes {
 public:
     Attributes(int fd, bool pathOnly)

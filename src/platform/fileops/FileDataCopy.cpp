@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,10 +17,19 @@ bool kernelCopyRefused(int error) {
            error == EBADF || error == ETXTBSY;
 }
 
-int copyWithBuffer(int from, int to, const std::function<bool(qint64)>& step) {
+constexpr off_t kToTheEnd = std::numeric_limits<off_t>::max();
+
+// Copies through a buffer from offset up to end (or the source's end, if sooner) at the same
+// offsets of both files; offset -1: from the descriptors' own offsets to the source's end.
+int copyWithBuffer(int from, int to, off_t offset, off_t end,
+                   const std::function<bool(qint64)>& step) {
     thread_local std::unique_ptr<char[]> buffer(new char[kBufferSize]);
-    for (;;) {
-        const ssize_t n = ::read(from, buffer.get(), kBufferSize);
+    const bool ownOffsets = offset < 0;
+    while (ownOffsets || offset < end) {
+        const size_t wanted =
+            ownOffsets ? kBufferSize : size_t(std::min<off_t>(end - offset, kBufferSize));
+        const ssize_t n = ownOffsets ? ::read(from, buffer.get(), wanted)
+                                     : ::pread(from, buffer.get(), wanted, offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -28,7 +38,10 @@ int copyWithBuffer(int from, int to, const std::function<bool(qint64)>& step) {
         if (n == 0)
             return 0;
         for (ssize_t written = 0; written < n;) {
-            const ssize_t w = ::write(to, buffer.get() + written, size_t(n - written));
+            const char* bytes = buffer.get() + written;
+            const size_t left = size_t(n - written);
+            const ssize_t w =
+                ownOffsets ? ::write(to, bytes, left) : ::pwrite(to, bytes, left, offset + written);
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
@@ -36,9 +49,12 @@ int copyWithBuffer(int from, int to, const std::function<bool(qint64)>& step) {
             }
             written += w;
         }
+        if (!ownOffsets)
+            offset += n;
         if (!step(n))
             return ECANCELED;
     }
+    return 0;
 }
 
 // Copies the bytes [offset, end) between the same offsets of both files, or fewer should the
@@ -64,32 +80,7 @@ int copyRange(int from, int to, off_t offset, off_t end, bool& kernelRefused,
         if (!step(n))
             return ECANCELED;
     }
-    thread_local std::unique_ptr<char[]> buffer(new char[kBufferSize]);
-    while (offset < end) {
-        const ssize_t n =
-            ::pread(from, buffer.get(), size_t(std::min<off_t>(end - offset, kBufferSize)), offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return 0;
-        for (ssize_t written = 0; written < n;) {
-            const ssize_t w =
-                ::pwrite(to, buffer.get() + written, size_t(n - written), offset + written);
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            written += w;
-        }
-        offset += n;
-        if (!step(n))
-            return ECANCELED;
-    }
-    return 0;
+    return copyWithBuffer(from, to, offset, end, step);
 }
 
 // Copies only the data of a file with holes, from the start, and gives the copy the source's
@@ -157,5 +148,5 @@ int CopyFileData(int from, int to, const std::function<bool(qint64)>& step) {
     }
     // Both calls use the descriptors' offsets, so the buffer copy goes on where the kernel
     // copy stopped.
-    return copyWithBuffer(from, to, step);
+    return copyWithBuffer(from, to, -1, kToTheEnd, step);
 }
