@@ -36,58 +36,110 @@ Outcome TreeDelete::remove(const QByteArray& rawPath) {
         outcome = context_.reportError(path, tr("Could not read"), SystemText(errno), false);
     if (outcome != Outcome::Done)
         return outcome;
-    return entry(parent.get(), parentPath, parentSt.st_dev, name, st);
+    FolderDescent walk(std::move(parent), parentSt, parentPath, {});
+    return removeTree(walk, name, st);
 }
 
-Outcome TreeDelete::entry(int dirFd, const QByteArray& dirPath, dev_t device,
-                          const QByteArray& name, const struct stat& st) {
-    const QByteArray path = JoinPath(dirPath, name);
+Outcome TreeDelete::removeTree(FolderDescent& walk, const QByteArray& name, const struct stat& st) {
+    // How each folder on the way down ends so far, from the one holding the item.
+    std::vector<Level> levels(1);
+    levels[0].worst = start(walk, name, st, levels);
+    while (walk.depth() > 0 && levels.back().worst != Outcome::Cancelled) {
+        Outcome outcome;
+        if (const FolderEntryName* child = walk.next()) {
+            struct stat childSt;
+            const int statError = StatAt(walk.fd(), child->name, childSt);
+            if (statError == ENOENT)
+                continue;
+            // Done for a folder entered: the folder's own level takes what follows.
+            outcome = statError == 0
+                          ? start(walk, child->name, childSt, levels)
+                          : context_.reportError(walk.pathOf(child->name), tr("Could not read"),
+                                                 SystemText(statError), false);
+        } else {
+            const Level done = levels.back();
+            levels.pop_back();
+            const QByteArray donePath = walk.path();
+            const int givenUp = walk.leave();
+            if (givenUp == 0) {
+                outcome = finish(walk.fd(), donePath, BaseName(donePath), done.st, done.worst);
+            } else {
+                // A folder above was moved meanwhile: what is left in it stays as it is.
+                levels.resize(levels.size() - size_t(givenUp));
+                context_.addItems(1 + givenUp);
+                outcome = context_.refuse(walk.givenUpPath(),
+                                          tr("The folder was moved while it was being deleted"));
+            }
+        }
+        levels.back().worst = Worse(levels.back().worst, outcome);
+    }
+    // Cancelled, or back in the folder holding the item.
+    return levels.back().worst;
+}
+
+Outcome TreeDelete::start(FolderDescent& walk, const QByteArray& name, const struct stat& st,
+                          std::vector<Level>& levels) {
+    const QByteArray path = walk.pathOf(name);
     if (context_.cancelled())
         return Outcome::Cancelled;
     context_.setCurrent(path);
-    Outcome worst = Outcome::Done;
-    if (S_ISDIR(st.st_mode)) {
-        if (st.st_dev != device) {
-            const Outcome outcome =
-                context_.refuse(path, tr("A mounted volume is not deleted with its folder"));
-            context_.addItems(1);
-            return outcome;
-        }
+    if (!S_ISDIR(st.st_mode))
+        return finish(walk.fd(), path, name, st, Outcome::Done);
+    UniqueFd folder;
+    QList<FolderEntryName> names;
+    const Outcome outcome = open(walk.fd(), path, walk.device(), name, st, folder, names);
+    if (outcome == Outcome::Done) {
+        walk.enter(std::move(folder), st, name, std::move(names));
+        levels.push_back({Outcome::Done, st});
+    }
+    return outcome;
+}
+
+Outcome TreeDelete::open(int dirFd, const QByteArray& path, dev_t device, const QByteArray& name,
+                         const struct stat& st, UniqueFd& folder, QList<FolderEntryName>& names) {
+    Outcome outcome = Outcome::Done;
+    if (st.st_dev != device) {
+        outcome = context_.refuse(path, tr("A mounted volume is not deleted with its folder"));
+    } else {
         int error = 0;
-        UniqueFd folder;
-        Outcome outcome = context_.attempt(path, tr("Could not open the folder"), [&] {
+        outcome = context_.attempt(path, tr("Could not open the folder"), [&] {
             folder = OpenFolderForReading(dirFd, name, error);
             return error;
         });
-        QList<FolderEntryName> names;
+        // Swapped for another folder since it was listed: that one may be a mounted volume.
+        struct stat opened;
+        if (outcome == Outcome::Done &&
+            (::fstat(folder.get(), &opened) != 0 || !SameInode(opened, st)))
+            outcome = context_.refuse(path, tr("The folder was replaced while it was being "
+                                               "deleted"));
         if (outcome == Outcome::Done)
             outcome = context_.attempt(path, tr("Could not read the folder"),
                                        [&] { return ListFolder(folder.get(), names); });
-        if (outcome != Outcome::Done) {
-            context_.addItems(1);
-            return outcome;
-        }
-        for (const FolderEntryName& child : std::as_const(names)) {
-            struct stat childSt;
-            const int statError = StatAt(folder.get(), child.name, childSt);
-            if (statError == ENOENT)
-                continue;
-            if (statError != 0) {
-                worst = Worse(worst,
-                              context_.reportError(JoinPath(path, child.name), tr("Could not read"),
-                                                   SystemText(statError), false));
-            } else {
-                worst = Worse(worst, entry(folder.get(), path, st.st_dev, child.name, childSt));
-            }
-            if (worst == Outcome::Cancelled)
-                return worst;
-        }
     }
+    if (outcome != Outcome::Done)
+        context_.addItems(1);
+    return outcome;
+}
+
+Outcome TreeDelete::finish(int dirFd, const QByteArray& path, const QByteArray& name,
+                           const struct stat& st, Outcome worst) {
     if (worst == Outcome::Done) {
         const int flags = S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0;
+        bool replaced = false;
         worst = context_.attempt(path, tr("Could not delete"), [&] {
+            // Only what was listed goes: something put in its place meanwhile stays.
+            struct stat now;
+            const int error = StatAt(dirFd, name, now);
+            if (error != 0)
+                return error == ENOENT ? 0 : error;
+            if (!SameInode(now, st)) {
+                replaced = true;
+                return 0;
+            }
             return ::unlinkat(dirFd, name.constData(), flags) == 0 || errno == ENOENT ? 0 : errno;
         });
+        if (replaced)
+            worst = context_.refuse(path, tr("It was replaced while it was being deleted"));
     }
     if (worst != Outcome::Cancelled)
         context_.addItems(1);

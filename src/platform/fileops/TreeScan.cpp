@@ -1,28 +1,31 @@
 #include "TreeScan.h"
 
-#include "FileSystemCalls.h"
+#include "FolderDescent.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <vector>
 
 bool TreeScan::add(const QByteArray& path, const std::atomic<bool>& cancel,
                    const std::function<void(const ScanTotals&)>& onBatch) {
     onBatch_ = onBatch ? &onBatch : nullptr;
     const QByteArray clean = CleanPath(path);
-    ScanTotals own{1, 0};
+    const qsizetype top = qsizetype(trees_.size());
+    trees_.push_back({1, 0});
+    tops_.insert(clean, top);
     struct stat st;
     bool finished = true;
     if (StatAt(AT_FDCWD, clean, st) == 0) {
         if (S_ISREG(st.st_mode)) {
-            own.bytes = st.st_size;
+            trees_[size_t(top)].bytes = st.st_size;
         } else if (S_ISDIR(st.st_mode)) {
             int error = 0;
             UniqueFd dir = OpenFolderForReading(AT_FDCWD, clean, error);
             if (dir.valid())
-                finished = addFolder(dir.get(), clean, own, cancel);
+                finished = addFolder(std::move(dir), st, clean, top, cancel);
         }
     }
-    trees_.insert(clean, own);
+    const ScanTotals own = trees_[size_t(top)];
     total_.items += own.items;
     total_.bytes += own.bytes;
     seen_ = total_;
@@ -30,42 +33,64 @@ bool TreeScan::add(const QByteArray& path, const std::atomic<bool>& cancel,
     return finished;
 }
 
-bool TreeScan::addFolder(int dirFd, const QByteArray& path, ScanTotals& own,
-                         const std::atomic<bool>& cancel) {
-    QList<FolderEntryName> names;
-    if (ListFolder(dirFd, names) != 0)
+bool TreeScan::addFolder(UniqueFd root, const struct stat& rootSt, const QByteArray& path,
+                         qsizetype rootTree, const std::atomic<bool>& cancel) {
+    QList<FolderEntryName> rootNames;
+    if (ListFolder(root.get(), rootNames) != 0)
         return true;
-    for (const FolderEntryName& entry : names) {
+    FolderDescent walk(std::move(root), rootSt, path, std::move(rootNames));
+    // The folders on the way down, the root's first; each adds up in trees_ as it is counted.
+    std::vector<qsizetype> way{rootTree};
+    const auto add = [this](qsizetype tree, const ScanTotals& totals) {
+        trees_[size_t(tree)].items += totals.items;
+        trees_[size_t(tree)].bytes += totals.bytes;
+    };
+    for (;;) {
+        const FolderEntryName* entry = walk.next();
+        if (!entry) {
+            if (walk.depth() == 0)
+                return true;
+            // Folders given up on the way back (moved meanwhile) keep what was counted in them.
+            for (int finished = 1 + walk.leave(); finished > 0; --finished) {
+                const ScanTotals done = trees_[size_t(way.back())];
+                way.pop_back();
+                add(way.back(), done);
+            }
+            continue;
+        }
         if (cancel.load(std::memory_order_relaxed))
             return false;
         ScanTotals child{1, 0};
-        unsigned char type = entry.type;
+        unsigned char type = entry->type;
         struct stat st;
         // The folder's own type is enough for everything but file sizes.
         if (type == DT_REG || type == DT_UNKNOWN) {
-            if (StatAt(dirFd, entry.name, st) != 0)
+            if (StatAt(walk.fd(), entry->name, st) != 0)
                 continue;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
             if (type == DT_REG)
                 child.bytes = st.st_size;
         }
         if (type == DT_DIR) {
-            const QByteArray childPath = JoinPath(path, entry.name);
+            const qsizetype tree = qsizetype(trees_.size());
+            trees_.push_back(child);
+            named_.insert({way.back(), entry->name}, tree);
             int error = 0;
-            UniqueFd sub = OpenFolderForReading(dirFd, entry.name, error);
-            if (sub.valid() && !addFolder(sub.get(), childPath, child, cancel))
-                return false;
-            trees_.insert(childPath, child);
+            UniqueFd sub = OpenFolderForReading(walk.fd(), entry->name, error);
+            QList<FolderEntryName> names;
+            if (sub.valid() && ::fstat(sub.get(), &st) == 0 && ListFolder(sub.get(), names) == 0) {
+                walk.enter(std::move(sub), st, entry->name, std::move(names));
+                way.push_back(tree);
+                continue;
+            }
         }
-        own.items += child.items;
-        own.bytes += child.bytes;
+        add(way.back(), child);
         if (type != DT_DIR) {
             ++seen_.items;
             seen_.bytes += child.bytes;
             reportIfDue();
         }
     }
-    return true;
 }
 
 void TreeScan::reportIfDue() {
@@ -76,5 +101,25 @@ void TreeScan::reportIfDue() {
 }
 
 ScanTotals TreeScan::at(const QByteArray& path) const {
-    return trees_.value(CleanPath(path), ScanTotals{1, 0});
+    const QByteArray clean = CleanPath(path);
+    if (const auto top = tops_.constFind(clean); top != tops_.cend())
+        return trees_[size_t(*top)];
+    // A folder below one of the items added: by its names from there.
+    for (auto top = tops_.cbegin(); top != tops_.cend(); ++top) {
+        const QByteArray& topPath = top.key();
+        const qsizetype start = topPath.endsWith('/') ? topPath.size() : topPath.size() + 1;
+        if (!clean.startsWith(topPath) || start > clean.size() || clean.at(start - 1) != '/')
+            continue;
+        qsizetype tree = *top;
+        for (qsizetype from = start; tree >= 0 && from <= clean.size();) {
+            qsizetype slash = clean.indexOf('/', from);
+            if (slash < 0)
+                slash = clean.size();
+            tree = named_.value({tree, clean.sliced(from, slash - from)}, -1);
+            from = slash + 1;
+        }
+        if (tree >= 0)
+            return trees_[size_t(tree)];
+    }
+    return ScanTotals{1, 0};
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "FileSystemCalls.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <atomic>
 #include <functional>
+#include <utility>
+#include <vector>
 
 struct ScanTotals {
     qint64 items = 0; // files, links, special files and folders, the folder itself included
@@ -29,13 +33,17 @@ public:
     ScanTotals at(const QByteArray& path) const;
 
 private:
-    bool addFolder(int dirFd, const QByteArray& path, ScanTotals& own,
-                   const std::atomic<bool>& cancel);
+    bool addFolder(UniqueFd root, const struct stat& rootSt, const QByteArray& path,
+                   qsizetype rootTree, const std::atomic<bool>& cancel);
     void reportIfDue();
 
     ScanTotals total_;
     ScanTotals seen_; // running count of files met, for the reports while counting
-    QHash<QByteArray, ScanTotals> trees_; // folders and top-level items
+    // The totals of the items added and of every folder below them, each known by its name in
+    // the folder holding it: whole paths as keys would grow with the square of a tree's depth.
+    std::vector<ScanTotals> trees_;
+    QHash<QByteArray, qsizetype> tops_;                        // item added -> its totals
+    QHash<std::pair<qsizetype, QByteArray>, qsizetype> named_; // (folder, name) -> totals
     qint64 reportedItems_ = 0;
     const std::function<void(const ScanTotals&)>* onBatch_ = nullptr;
 };

@@ -10,6 +10,7 @@ target_sources(dyrafold_platform PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/FileOperationTexts.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/FileOperationTypes.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/FileSystemCalls.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/FolderDescent.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/OperationContext.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/ParallelCopies.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/fileops/PendingRemovals.cpp

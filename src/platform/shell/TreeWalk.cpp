@@ -1,14 +1,12 @@
 #include "TreeWalk.h"
 
 #include "platform/fileops/FileSystemCalls.h"
+#include "platform/fileops/FolderDescent.h"
 
 #include <QSet>
-#include <cerrno>
-#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -77,59 +75,52 @@ bool WalkEntry::stat(WalkStat& out) const {
 bool WalkTree(const QByteArray& root, const WalkOptions& options, const std::atomic<bool>& stop,
               const std::function<void(const WalkEntry&)>& visit, WalkStats& stats) {
     QSet<FolderId> seen;
-    std::deque<QByteArray> pending{root};
-    bool atRoot = true;
-    while (!pending.empty()) {
-        if (stop.load(std::memory_order_relaxed))
+    // Reads a folder just opened; false when it was read already (a bind mount of an
+    // ancestor) or cannot be told apart.
+    const auto read = [&](int fd, struct stat& st, QList<FolderEntryName>& names) {
+        if (::fstat(fd, &st) != 0 || seen.contains({st.st_dev, st.st_ino}))
             return false;
-        const QByteArray folder = std::move(pending.front());
-        pending.pop_front();
-        // Below the root, O_NOFOLLOW keeps a folder swapped for a link meanwhile from
-        // leading the walk elsewhere.
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (atRoot ? 0 : O_NOFOLLOW);
-        atRoot = false;
-        const int fd = ::open(folder.constData(), flags);
-        if (fd < 0) {
-            ++stats.foldersUnreadable;
-            continue;
-        }
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || seen.contains({st.st_dev, st.st_ino})) {
-            ::close(fd);
-            continue;
-        }
         seen.insert({st.st_dev, st.st_ino});
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            ++stats.foldersUnreadable;
-            continue;
-        }
-        bool readToEnd = true;
-        for (;;) {
-            if (stop.load(std::memory_order_relaxed)) {
-                ::closedir(dir);
-                return false;
-            }
-            errno = 0;
-            const dirent* d = ::readdir(dir);
-            if (!d) {
-                readToEnd = errno == 0;
-                break;
-            }
-            const char* name = d->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            const WalkEntry entry(fd, folder, name, d->d_type);
-            visit(entry);
-            if (options.subfolders && entry.isFolder())
-                pending.push_back(entry.path());
-        }
-        ::closedir(dir);
-        if (readToEnd)
+        if (ListFolder(fd, names) == 0)
             ++stats.foldersRead;
         else
-            ++stats.foldersUnreadable;
+            ++stats.foldersUnreadable; // what was read before the failure is still walked
+        return true;
+    };
+    if (stop.load(std::memory_order_relaxed))
+        return false;
+    UniqueFd rootFd(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    QList<FolderEntryName> names;
+    if (!rootFd.valid()) {
+        ++stats.foldersUnreadable;
+        return true;
     }
-    return true;
+    if (!read(rootFd.get(), st, names))
+        return true;
+    FolderDescent walk(std::move(rootFd), st, root, std::move(names));
+    for (;;) {
+        if (stop.load(std::memory_order_relaxed))
+            return false;
+        const FolderEntryName* name = walk.next();
+        if (!name) {
+            if (walk.depth() == 0)
+                return true;
+            // Folders moved away meanwhile are left unread from there on.
+            stats.foldersUnreadable += walk.leave();
+            continue;
+        }
+        const WalkEntry entry(walk.fd(), walk.path(), name->name.constData(), name->type);
+        visit(entry);
+        if (!options.subfolders || !entry.isFolder())
+            continue;
+        // O_NOFOLLOW keeps a folder swapped for a link meanwhile from leading the walk
+        // elsewhere.
+        int error = 0;
+        UniqueFd sub = OpenFolderForReading(walk.fd(), name->name, error);
+        if (!sub.valid())
+            ++stats.foldersUnreadable;
+        else if (read(sub.get(), st, names))
+            walk.enter(std::move(sub), st, name->name, std::move(names));
+    }
 }

@@ -51,9 +51,10 @@ struct WalkStats {
 };
 
 // Walks the folder at root (raw path; a link there is followed, as the user named it),
-// breadth first, calling visit for every entry but "." and "..". Symbolic links are never
+// depth first, calling visit for every entry but "." and "..". Symbolic links are never
 // followed below the root, and a folder met twice (a bind mount of an ancestor) is read
-// once, so every walk ends. Folders that cannot be read are counted and skipped.
+// once, so every walk ends. Folders that cannot be read are counted and skipped. Every call
+// is relative to an open folder: neither depth nor path length matters.
 //
 // Blocking I/O that grows with the tree: worker threads only. Stops before the next entry
 // once stop is set; returns false then, true when the walk ran to its end.

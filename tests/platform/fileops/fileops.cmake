@@ -35,3 +35,7 @@ target_link_libraries(tst_fileops_progress PRIVATE dyrafold_fileops_test_support
 # What a copy keeps besides the data (extended attributes, ACLs, holes), against cp -a.
 dyrafold_add_test(tst_fileops_attributes platform/fileops/tst_fileops_attributes.cpp)
 target_link_libraries(tst_fileops_attributes PRIVATE dyrafold_fileops_test_support)
+
+# Trees deeper than a stack or PATH_MAX: the count before a job and delete for good.
+dyrafold_add_test(tst_fileops_deep_trees platform/fileops/tst_fileops_deep_trees.cpp)
+target_link_libraries(tst_fileops_deep_trees PRIVATE dyrafold_fileops_test_support)
