@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QtGlobal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -94,3 +95,22 @@ OpenFileLimit::~OpenFileLimit() {
     if (changed_)
         ::setrlimit(RLIMIT_NOFILE, &saved_);
 }
+
+void AddDeepChainRows() {
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("10000-levels") << 10000 << QByteArray("d");
+    QTest::newRow("path-past-PATH_MAX") << 20 << QByteArray(250, 'n');
+}
+
+namespace {
+template <class T> T rowData(const char* column) {
+    return *static_cast<T*>(QTest::qData(column, qMetaTypeId<T>()));
+}
+} // namespace
+
+DeepChainCase::DeepChainCase()
+    : levels_(rowData<int>("levels"))
+    , top_(dir_ / "top")
+    , chain_(top_, levels_, rowData<QByteArray>("name"))
+    , limit_(1024) {}

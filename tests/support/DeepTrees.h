@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScratchDir.h"
+
 #include <QByteArray>
 #include <sys/resource.h>
 
@@ -47,4 +49,27 @@ public:
 private:
     struct rlimit saved_ {};
     bool changed_ = false;
+};
+
+// The rows of a table of deep chains (columns levels and name): 10,000 levels of "d", and a
+// path past PATH_MAX of 20 names of 250 bytes, every folder of it within a walk's open few.
+void AddDeepChainRows();
+
+// The chain of the current row of such a table at top in a scratch folder, and the soft limit
+// of open files a desktop session gives (1024) while it lives.
+class DeepChainCase {
+public:
+    DeepChainCase();
+
+    int levels() const { return levels_; }
+    const QByteArray& top() const { return top_; }
+    const DeepChain& chain() const { return chain_; }
+    const ScratchDir& dir() const { return dir_; }
+
+private:
+    ScratchDir dir_;
+    int levels_;
+    QByteArray top_;
+    DeepChain chain_;
+    OpenFileLimit limit_;
 };

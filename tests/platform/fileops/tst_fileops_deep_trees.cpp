@@ -21,56 +21,41 @@ namespace {
 // A walk holds the folders it climbs back to and a few more; one per level is a fault.
 constexpr int DescriptorAllowance = 80;
 
-void addChainRows() {
-    QTest::addColumn<int>("levels");
-    QTest::addColumn<QByteArray>("name");
-    QTest::newRow("10000-levels") << 10000 << QByteArray("d");
-    // A path of 20 x 251 bytes: past PATH_MAX with every folder of it still open.
-    QTest::newRow("path-past-PATH_MAX") << 20 << QByteArray(250, 'n');
-}
-
 } // namespace
 
 class FileOpsDeepTreesTest : public QObject {
     Q_OBJECT
 private slots:
-    void scanCountsDeepTrees_data() { addChainRows(); }
+    void scanCountsDeepTrees_data() { AddDeepChainRows(); }
     void scanCountsDeepTrees() {
-        QFETCH(int, levels);
-        QFETCH(QByteArray, name);
-        ScratchDir dir;
-        const QByteArray top = dir / "top";
-        const DeepChain chain(top, levels, name);
-        QVERIFY(chain.made());
-        const OpenFileLimit desktop(1024);
+        const DeepChainCase deep;
+        QVERIFY(deep.chain().made());
+        const int levels = deep.levels();
         const int before = OpenDescriptorCount();
         int most = before;
 
         TreeScan scan;
         std::atomic<bool> cancel{false};
-        QVERIFY(scan.add(top, cancel,
+        QVERIFY(scan.add(deep.top(), cancel,
                          [&](const ScanTotals&) { most = std::max(most, OpenDescriptorCount()); }));
 
         QCOMPARE(scan.total().items, qint64(1 + levels + levels + 2));
         QCOMPARE(scan.total().bytes, qint64(levels + 7));
         // Every folder keeps its own totals under its whole path.
-        const QByteArray bottom = chain.bottom();
+        const QByteArray bottom = deep.chain().bottom();
         QCOMPARE(scan.at(bottom).items, qint64(3));
         QCOMPARE(scan.at(bottom).bytes, qint64(7));
         QCOMPARE(scan.at(ParentPath(bottom)).items, qint64(5));
         QVERIFY2(most - before <= DescriptorAllowance, QByteArray::number(most - before));
     }
 
-    void deleteRemovesDeepTrees_data() { addChainRows(); }
+    void deleteRemovesDeepTrees_data() { AddDeepChainRows(); }
     void deleteRemovesDeepTrees() {
-        QFETCH(int, levels);
-        QFETCH(QByteArray, name);
-        ScratchDir dir;
-        const QByteArray top = dir / "top";
-        const DeepChain chain(top, levels, name);
-        QVERIFY(chain.made());
-        QVERIFY(WriteFile(dir / "beside.txt", "beside"));
-        const OpenFileLimit desktop(1024);
+        const DeepChainCase deep;
+        QVERIFY(deep.chain().made());
+        const int levels = deep.levels();
+        const QByteArray beside = deep.dir() / "beside.txt";
+        QVERIFY(WriteFile(beside, "beside"));
         const int before = OpenDescriptorCount();
         int most = before;
         FileOperationProgress last;
@@ -78,7 +63,7 @@ private slots:
         ScriptedQuestions questions;
         FileOperationRequest request;
         request.kind = FileOperationKind::Delete;
-        request.sources = {top};
+        request.sources = {deep.top()};
         const FileOperationResult result = RunOperation(
             request, questions, [&](FileOperationEngine&, const FileOperationProgress& progress) {
                 last = progress;
@@ -89,8 +74,8 @@ private slots:
 
         QVERIFY(questions.errors.isEmpty());
         QVERIFY(result.succeeded());
-        QVERIFY(!Exists(top));
-        QCOMPARE(ReadFile(dir / "beside.txt"), QByteArray("beside"));
+        QVERIFY(!Exists(deep.top()));
+        QCOMPARE(ReadFile(beside), QByteArray("beside"));
         QCOMPARE(last.itemsTotal, qint64(1 + levels + levels + 2));
         QCOMPARE(last.itemsDone, last.itemsTotal);
         QVERIFY2(most - before <= DescriptorAllowance, QByteArray::number(most - before));

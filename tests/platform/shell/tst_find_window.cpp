@@ -6,7 +6,6 @@
 #include "DeepTrees.h"
 #include "DialogFixtures.h"
 #include "RecordingOpener.h"
-#include "ScratchDir.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
 #include "platform/shell/FileOpener.h"
@@ -203,22 +202,12 @@ private slots:
     // Deeper than a thread's stack and than PATH_MAX, with the soft limit of open files a
     // desktop session gives: the file at the bottom is found by name and text, by its whole
     // path, and no folder is left unread.
-    void findsAtTheBottomOfDeepTrees_data() {
-        QTest::addColumn<int>("levels");
-        QTest::addColumn<QByteArray>("name");
-        QTest::newRow("10000-levels") << 10000 << QByteArray("d");
-        QTest::newRow("path-past-PATH_MAX") << 20 << QByteArray(250, 'n');
-    }
+    void findsAtTheBottomOfDeepTrees_data() { AddDeepChainRows(); }
     void findsAtTheBottomOfDeepTrees() {
-        QFETCH(int, levels);
-        QFETCH(QByteArray, name);
-        ScratchDir dir;
-        const QByteArray top = dir / "top";
-        const DeepChain chain(top, levels, name);
-        QVERIFY(chain.made());
-        const OpenFileLimit desktop(1024);
+        const DeepChainCase deep;
+        QVERIFY(deep.chain().made());
         FindCriteria criteria;
-        criteria.folder = top;
+        criteria.folder = deep.top();
         criteria.masks = QStringLiteral("*.txt");
         criteria.text = "needle";
         std::atomic<bool> stop{false};
@@ -228,10 +217,10 @@ private slots:
             criteria, stop,
             [&](QList<FoundItem>&& items, const SearchProgress&) { found += items; }, progress));
         QCOMPARE(found.size(), 1);
-        QCOMPARE(found.first().path(), chain.bottom() + "/needle.txt");
+        QCOMPARE(found.first().path(), deep.chain().bottom() + "/needle.txt");
         QCOMPARE(found.first().size, qint64(6));
         QCOMPARE(progress.foldersUnreadable, qint64(0));
-        QCOMPARE(progress.foldersSearched, qint64(levels + 1));
+        QCOMPARE(progress.foldersSearched, qint64(deep.levels() + 1));
     }
 
     // A stop is seen before the next entry: nothing more is visited.

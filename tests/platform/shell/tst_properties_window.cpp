@@ -6,7 +6,6 @@
 #include "DialogFixtures.h"
 #include "FaultFixtures.h"
 #include "ModalBoxes.h"
-#include "ScratchDir.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
 #include "platform/shell/IconTheme.h"
@@ -129,27 +128,17 @@ private slots:
 
     // Deeper than a thread's stack and than PATH_MAX: every level counted, none unreadable,
     // with the soft limit of open files a desktop session gives.
-    void countsTreesDeeperThanThePathLimit_data() {
-        QTest::addColumn<int>("levels");
-        QTest::addColumn<QByteArray>("name");
-        QTest::newRow("10000-levels") << 10000 << QByteArray("d");
-        QTest::newRow("path-past-PATH_MAX") << 20 << QByteArray(250, 'n');
-    }
+    void countsTreesDeeperThanThePathLimit_data() { AddDeepChainRows(); }
     void countsTreesDeeperThanThePathLimit() {
-        QFETCH(int, levels);
-        QFETCH(QByteArray, name);
-        ScratchDir dir;
-        const QByteArray top = dir / "top";
-        const DeepChain chain(top, levels, name);
-        QVERIFY(chain.made());
-        const OpenFileLimit desktop(1024);
-        PropertiesDialog dialog({top});
+        const DeepChainCase deep;
+        QVERIFY(deep.chain().made());
+        PropertiesDialog dialog({deep.top()});
         waitForCount(dialog);
         const QLocale locale;
         QCOMPARE(field(&dialog, "contents"),
                  QStringLiteral("%1 files, %2 folders")
-                     .arg(locale.toString(levels + 2), locale.toString(levels)));
-        QCOMPARE(field(&dialog, "size"), FormatTotalSize(levels + 7));
+                     .arg(locale.toString(deep.levels() + 2), locale.toString(deep.levels())));
+        QCOMPARE(field(&dialog, "size"), FormatTotalSize(deep.levels() + 7));
     }
 
     // The window shows the folder's contents without the folder itself, and its total.
