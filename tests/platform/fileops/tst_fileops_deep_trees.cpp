@@ -29,7 +29,7 @@ private slots:
     void scanCountsDeepTrees_data() { AddDeepChainRows(); }
     void scanCountsDeepTrees() {
         const DeepChainCase deep;
-        QVERIFY(deep.chain().made());
+        QVERIFY(deep.made());
         const int levels = deep.levels();
         const int before = OpenDescriptorCount();
         int most = before;
@@ -39,20 +39,20 @@ private slots:
         QVERIFY(scan.add(deep.top(), cancel,
                          [&](const ScanTotals&) { most = std::max(most, OpenDescriptorCount()); }));
 
-        QCOMPARE(scan.total().items, qint64(1 + levels + levels + 2));
-        QCOMPARE(scan.total().bytes, qint64(levels + 7));
+        QCOMPARE(scan.total().items, qint64(1 + levels + 1));
+        QCOMPARE(scan.total().bytes, qint64(6));
         // Every folder keeps its own totals under its whole path.
-        const QByteArray bottom = deep.chain().bottom();
-        QCOMPARE(scan.at(bottom).items, qint64(3));
-        QCOMPARE(scan.at(bottom).bytes, qint64(7));
-        QCOMPARE(scan.at(ParentPath(bottom)).items, qint64(5));
+        const QByteArray deepest = deep.deepest();
+        QCOMPARE(scan.at(deepest).items, qint64(2));
+        QCOMPARE(scan.at(deepest).bytes, qint64(6));
+        QCOMPARE(scan.at(ParentPath(deepest)).items, qint64(3));
         QVERIFY2(most - before <= DescriptorAllowance, QByteArray::number(most - before));
     }
 
     void deleteRemovesDeepTrees_data() { AddDeepChainRows(); }
     void deleteRemovesDeepTrees() {
         const DeepChainCase deep;
-        QVERIFY(deep.chain().made());
+        QVERIFY(deep.made());
         const int levels = deep.levels();
         const QByteArray beside = deep.dir() / "beside.txt";
         QVERIFY(WriteFile(beside, "beside"));
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(result.succeeded());
         QVERIFY(!Exists(deep.top()));
         QCOMPARE(ReadFile(beside), QByteArray("beside"));
-        QCOMPARE(last.itemsTotal, qint64(1 + levels + levels + 2));
+        QCOMPARE(last.itemsTotal, qint64(1 + levels + 1));
         QCOMPARE(last.itemsDone, last.itemsTotal);
         QVERIFY2(most - before <= DescriptorAllowance, QByteArray::number(most - before));
     }
@@ -101,14 +101,15 @@ private slots:
             siblings.append("s" + QByteArray::number(i).rightJustified(2, '0'));
         for (const QByteArray& sibling : siblings.first(10))
             QVERIFY(WriteFile(p + '/' + sibling, "in the tree"));
-        const DeepChain chain(p + "/a", 100, "d");
-        QVERIFY(chain.made());
+        QVERIFY(::mkdir(p + "/a", 0755) == 0 && MakeDeepTree(p + "/a", 100, "d", "x"));
         for (const QByteArray& sibling : siblings.sliced(10))
             QVERIFY(WriteFile(p + '/' + sibling, "in the tree"));
         for (const QByteArray& sibling : siblings)
             QVERIFY(WriteFile(elsewhere + '/' + sibling, "decoy"));
 
-        const QByteArray deep = chain.bottom();
+        QByteArray deep = p + "/a";
+        for (int level = 0; level < 100; ++level)
+            deep += "/d";
         bool moved = false;
         QList<QByteArray> pending;
         ScriptedQuestions questions;

@@ -205,10 +205,10 @@ private slots:
     void findsAtTheBottomOfDeepTrees_data() { AddDeepChainRows(); }
     void findsAtTheBottomOfDeepTrees() {
         const DeepChainCase deep;
-        QVERIFY(deep.chain().made());
+        QVERIFY(deep.made());
         FindCriteria criteria;
         criteria.folder = deep.top();
-        criteria.masks = QStringLiteral("*.txt");
+        criteria.masks = QStringLiteral("bott*");
         criteria.text = "needle";
         std::atomic<bool> stop{false};
         QList<FoundItem> found;
@@ -217,7 +217,7 @@ private slots:
             criteria, stop,
             [&](QList<FoundItem>&& items, const SearchProgress&) { found += items; }, progress));
         QCOMPARE(found.size(), 1);
-        QCOMPARE(found.first().path(), deep.chain().bottom() + "/needle.txt");
+        QCOMPARE(found.first().path(), deep.deepest() + "/bottom");
         QCOMPARE(found.first().size, qint64(6));
         QCOMPARE(progress.foldersUnreadable, qint64(0));
         QCOMPARE(progress.foldersSearched, qint64(deep.levels() + 1));

@@ -131,14 +131,12 @@ private slots:
     void countsTreesDeeperThanThePathLimit_data() { AddDeepChainRows(); }
     void countsTreesDeeperThanThePathLimit() {
         const DeepChainCase deep;
-        QVERIFY(deep.chain().made());
+        QVERIFY(deep.made());
         PropertiesDialog dialog({deep.top()});
         waitForCount(dialog);
-        const QLocale locale;
         QCOMPARE(field(&dialog, "contents"),
-                 QStringLiteral("%1 files, %2 folders")
-                     .arg(locale.toString(deep.levels() + 2), locale.toString(deep.levels())));
-        QCOMPARE(field(&dialog, "size"), FormatTotalSize(deep.levels() + 7));
+                 QStringLiteral("1 file, %1 folders").arg(QLocale().toString(deep.levels())));
+        QCOMPARE(field(&dialog, "size"), FormatTotalSize(6));
     }
 
     // The window shows the folder's contents without the folder itself, and its total.
