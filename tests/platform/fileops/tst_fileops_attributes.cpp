@@ -48,7 +48,8 @@ bool setAttribute(const QByteArray& path, const char* name, const QByteArray& va
 // attributes of every namespace in hex (getfattr -d -m -; each entry's in sorted order, as
 // file systems list them in the order they store them), the ACLs (getfacl), the allocated
 // bytes of the files (du; a folder's depend on where the file system put its attributes)
-// and type, mode, owner, size and modification time (stat). Null when a tool failed.
+// and type, mode, owner, size, number of names and modification time (stat). Null when a tool
+// failed.
 QByteArray snapshot(const QByteArray& folder) {
     QStringList all{QStringLiteral(".")}, notLinks{QStringLiteral(".")}, files;
     for (const QByteArray& entry : TreeListing(folder)) {
@@ -64,8 +65,8 @@ QByteArray snapshot(const QByteArray& folder) {
              QStringList{"-h", "-d", "-m", "-", "-e", "hex", "--"} + all, folder);
     const QByteArray acls = tool(QStringLiteral("getfacl"), QStringList{"--"} + notLinks, folder);
     const QByteArray usage = tool(QStringLiteral("du"), QStringList{"-B1", "--"} + files, folder);
-    const QByteArray stats =
-        tool(QStringLiteral("stat"), QStringList{"-c", "%n %F %a %u:%g %s %y", "--"} + all, folder);
+    const QByteArray stats = tool(QStringLiteral("stat"),
+                                  QStringList{"-c", "%n %F %a %u:%g %s %h %y", "--"} + all, folder);
     if (attributes.isNull() || acls.isNull() || usage.isNull() || stats.isNull())
         return {};
     QList<QByteArrayList> blocks; // one per entry, its "# file:" line first
@@ -119,6 +120,8 @@ QByteArray readAt(const QByteArray& path, qint64 offset, qsizetype size) {
 //     pipe               FIFO 0620, access ACL u:1234:r--
 //     inherits/          made after top's default ACL: inherits it as its own two
 //       child.txt        inherits top's default ACL as its access ACL
+//       linked           a second name of hard-linked.txt
+//     hard-linked.txt    two names
 // Every entry dated in 2001-2003 last, with nanoseconds.
 bool buildTree(const QByteArray& top) {
     bool ok = ::mkdir(top, 0750) == 0 && ::chmod(top, 0750) == 0;
@@ -145,6 +148,8 @@ bool buildTree(const QByteArray& top) {
          setAcl(top, {"-d", "-m", "u:1234:rwx"});
     ok = ok && ::mkdir(top + "/inherits", 0755) == 0 &&
          WriteFile(top + "/inherits/child.txt", "child");
+    ok = ok && WriteFile(top + "/hard-linked.txt", "two names") &&
+         ::link(top + "/hard-linked.txt", top + "/inherits/linked") == 0;
     if (!ok)
         return false;
     QList<QByteArray> entries = TreeListing(top);
@@ -228,6 +233,8 @@ private slots:
                                  "user:1234:r--"})
             QVERIFY2(expected.contains(seen), seen);
         QCOMPARE(snapshot(oursTarget + "/top"), expected);
+        QCOMPARE(LStat(oursTarget + "/top/inherits/linked").st_ino,
+                 LStat(oursTarget + "/top/hard-linked.txt").st_ino);
         if (kind == int(FileOperationKind::Move))
             QVERIFY(!Exists(ours + "/top"));
     }
