@@ -53,6 +53,13 @@ DialogQuestions::~DialogQuestions() {
 
 void DialogQuestions::setParentWindow(QWidget* window) {
     parentWindow_ = window;
+    // A question already open moves over the new window, so that the window never hides it.
+    if (!dialog_ || !window || !dialog_->isVisible() || dialog_->parentWidget() == window)
+        return;
+    dialog_->setParent(window, dialog_->windowFlags()); // hides it
+    dialog_->show();
+    dialog_->raise();
+    dialog_->activateWindow();
 }
 
 template <class Answer>

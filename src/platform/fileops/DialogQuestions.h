@@ -22,7 +22,8 @@ public:
     explicit DialogQuestions(QWidget* parentWindow, QObject* parent = nullptr);
     ~DialogQuestions() override;
 
-    // The window the dialogs open over (the progress window once it shows). GUI thread.
+    // The window the dialogs open over (the progress window once it shows); a dialog open now
+    // moves over it. GUI thread.
     void setParentWindow(QWidget* window);
     // The question dialog open now, or null. GUI thread.
     QDialog* currentDialog() const { return dialog_; }

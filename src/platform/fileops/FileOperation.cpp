@@ -38,23 +38,39 @@ void FileOperation::setProgressDelay(int milliseconds) {
     showTimer_.start(milliseconds);
 }
 
+void FileOperation::makeWindow() {
+    window_ = new TFileOperationProgress(job_.kind(), parentWindow_);
+    window_->setAttribute(Qt::WA_DeleteOnClose);
+    if (job_.kind() == FileOperationKind::Copy || job_.kind() == FileOperationKind::Move)
+        window_->setDestination(job_.request().targetFolder);
+    connect(window_, &TFileOperationProgress::cancelRequested, this, &FileOperation::cancel);
+    window_->showProgress(job_.progress());
+}
+
 void FileOperation::showProgressWindow() {
     if (!job_.isRunning() || window_)
         return;
-    window_ = new TFileOperationProgress(job_.kind(), parentWindow_);
-    window_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window_, &TFileOperationProgress::cancelRequested, this, &FileOperation::cancel);
-    window_->showProgress(job_.progress());
+    makeWindow();
     window_->show();
-    // Questions asked from now on stand over the progress window.
+    // Questions stand over the progress window, the one already open too.
     questions_.setParentWindow(window_);
 }
 
 void FileOperation::finish(const FileOperationResult& result) {
     showTimer_.stop();
-    if (window_)
-        window_->close();
     questions_.setParentWindow(parentWindow_);
+    if (result.needsSummary()) {
+        if (!window_)
+            makeWindow();
+        window_->showSummary(result);
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+        // It stays until the user closes it, and then deletes itself.
+        window_ = nullptr;
+    } else if (window_) {
+        window_->accept(); // closing it would ask to cancel
+    }
     emit finished(result);
     deleteLater();
 }

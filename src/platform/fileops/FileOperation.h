@@ -12,10 +12,12 @@
 class QWidget;
 
 // One file operation as the panes start it: the engine on its worker thread, its questions
-// answered with dialogs over the parent window, and a progress window that appears only
-// when the job runs longer than about half a second. Emits finished once on the GUI thread,
-// then deletes itself. Destroying it earlier (with its parent window) cancels the job and
-// waits for the worker to stop.
+// answered with dialogs over the progress window (over the parent window before it shows),
+// and a progress window that appears only when the job runs longer than about half a
+// second. A job that did not simply succeed ends with a summary in that window, which stays
+// until the user closes it. Emits finished once on the GUI thread, then deletes itself.
+// Destroying it earlier (with its parent window) cancels the job and waits for the worker
+// to stop.
 //
 // GUI thread. Starting costs a thread; nothing grows with the work on this thread.
 class FileOperation : public QObject {
@@ -28,7 +30,8 @@ public:
     void cancel();
     // How long the job runs before the progress window shows (500 ms unless set).
     void setProgressDelay(int milliseconds);
-    // The progress window once it shows, else null.
+    // The progress window once it shows, else null (the summary window too, which the
+    // operation hands over to the user when it finishes).
     TFileOperationProgress* progressWindow() const { return window_; }
     DialogQuestions& questions() { return questions_; }
 
@@ -37,6 +40,7 @@ signals:
     void finished(const FileOperationResult& result);
 
 private:
+    void makeWindow();
     void showProgressWindow();
     void finish(const FileOperationResult& result);
 

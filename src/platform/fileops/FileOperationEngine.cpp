@@ -62,6 +62,7 @@ FileOperationResult FileOperationEngine::run(const FileOperationRequest& request
     }
 
     context.setCounting(true, {});
+    qint64 refused = 0;
     if (request.kind != FileOperationKind::Restore) {
         int error = 0;
         const UniqueFd target =
@@ -74,6 +75,7 @@ FileOperationResult FileOperationEngine::run(const FileOperationRequest& request
             if (refusal.isEmpty())
                 return false;
             context.refuse(clean, refusal);
+            ++refused;
             return true;
         });
     }
@@ -86,7 +88,9 @@ FileOperationResult FileOperationEngine::run(const FileOperationRequest& request
             break;
     }
     context.setScan(&scan);
-    context.setCounting(false, scan.total());
+    // What was refused counts as one item each, passed over, so that the counts add up.
+    context.setCounting(false, {scan.total().items + refused, scan.total().bytes});
+    context.addLeftOut({refused, 0}, Outcome::Failed);
 
     switch (request.kind) {
     case FileOperationKind::Copy:
@@ -105,7 +109,11 @@ FileOperationResult FileOperationEngine::run(const FileOperationRequest& request
         for (const QByteArray& source : std::as_const(sources)) {
             if (context.cancelled())
                 break;
-            record(context.result(), source, deleter.remove(source));
+            const qint64 before = context.itemsCompleted();
+            const Outcome outcome = deleter.remove(source);
+            if (outcome != Outcome::Done && context.itemsCompleted() > before)
+                context.result().partial.append(source);
+            record(context.result(), source, outcome);
         }
         break;
     }
@@ -116,11 +124,17 @@ FileOperationResult FileOperationEngine::run(const FileOperationRequest& request
                 break;
             context.setCurrent(source);
             const qint64 before = context.progress().itemsDone;
+            const qint64 completedBefore = context.itemsCompleted();
             const Outcome outcome = TrashItem(context, deleter, source);
             // What a delete for good in its stead counted already is not counted twice.
-            if (outcome != Outcome::Cancelled)
-                context.addDone(
-                    {scan.at(source).items - (context.progress().itemsDone - before), 0});
+            const ScanTotals rest{scan.at(source).items - (context.progress().itemsDone - before),
+                                  0};
+            if (outcome == Outcome::Done)
+                context.addDone(rest);
+            else if (outcome != Outcome::Cancelled)
+                context.addLeftOut(rest, outcome);
+            if (outcome != Outcome::Done && context.itemsCompleted() > completedBefore)
+                context.result().partial.append(source);
             record(context.result(), source, outcome);
         }
         break;

@@ -24,6 +24,7 @@ public:
     ~FileOperationJob() override;
 
     FileOperationKind kind() const { return request_.kind; }
+    const FileOperationRequest& request() const { return request_; }
     // Starts the worker; returns at once. Call once.
     void start();
     // Stops the job as soon as it can; any thread. finished still follows, cancelled set.

@@ -76,3 +76,61 @@ QString NameProblem(const QByteArray& name) {
             .arg(QString::fromUtf8(name));
     return {};
 }
+
+QString DestinationText(const QByteArray& folder) {
+    return tr("To: %1").arg(DisplayPath(folder));
+}
+
+QString SpeedText(double bytesPerSecond) {
+    return tr("%1/s").arg(ShortSizeText(qint64(bytesPerSecond)));
+}
+
+QString SummaryHeading(const FileOperationResult& result) {
+    return result.cancelled
+               ? tr("%1 was cancelled").arg(OperationTitle(result.kind))
+               : tr("%1 has ended: not everything was done").arg(OperationTitle(result.kind));
+}
+
+QStringList SummaryLines(const FileOperationResult& result) {
+    const QString of = counted(result.itemsTotal, "%1 item", "%1 items");
+    const QString done = QLocale().toString(result.itemsDone);
+    QStringList lines;
+    switch (result.kind) {
+    case FileOperationKind::Copy:
+        lines << tr("Copied %1 of %2.").arg(done, of);
+        break;
+    case FileOperationKind::Move:
+        lines << tr("Moved %1 of %2.").arg(done, of);
+        break;
+    case FileOperationKind::Delete:
+        lines << tr("Deleted %1 of %2.").arg(done, of);
+        break;
+    case FileOperationKind::Trash:
+        lines << tr("Moved %1 of %2 to the Trash.").arg(done, of);
+        break;
+    case FileOperationKind::Restore:
+        lines << tr("Restored %1 of %2.").arg(done, of);
+        break;
+    }
+    if (result.itemsPassedOver > 0)
+        lines << tr("Skipped %1.").arg(counted(result.itemsPassedOver, "%1 item", "%1 items"));
+    if (result.itemsNotDone() > 0)
+        lines << tr("Not done: %1, left as they were.")
+                     .arg(counted(result.itemsNotDone(), "%1 item", "%1 items"));
+    return lines;
+}
+
+QString PartlyDoneText(FileOperationKind kind) {
+    switch (kind) {
+    case FileOperationKind::Copy:
+        return tr("Partly copied; kept as it is");
+    case FileOperationKind::Move:
+        return tr("Partly moved; kept as it is, the rest is still where it was");
+    case FileOperationKind::Delete:
+    case FileOperationKind::Trash:
+        return tr("Partly deleted; what is left of it is kept");
+    case FileOperationKind::Restore:
+        return tr("Partly restored; kept as it is");
+    }
+    return {};
+}

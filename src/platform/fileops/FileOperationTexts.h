@@ -3,6 +3,7 @@
 #include "FileOperationTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 // The words the file-operation windows show. Pure: no I/O.
 
@@ -23,3 +24,15 @@ QString DisplayPath(const QByteArray& path);
 // Why a typed name cannot name an item in a folder (empty, holds "/", is "." or ".."), or
 // nothing when it can. Whether it is taken is for the caller to find out.
 QString NameProblem(const QByteArray& name);
+// "To: /path": where a copy or move puts what it copies.
+QString DestinationText(const QByteArray& folder);
+// "12.3 MiB/s".
+QString SpeedText(double bytesPerSecond);
+
+// The summary a job that did not simply succeed ends with: "Copying was cancelled", then
+// what was done, what was skipped and what was not reached ("Copied 120 of 163 items.",
+// "Skipped 3 items.", "Not done: 40 items, left as they were.").
+QString SummaryHeading(const FileOperationResult& result);
+QStringList SummaryLines(const FileOperationResult& result);
+// Why an item done in part is listed: "Partly copied; kept as it is".
+QString PartlyDoneText(FileOperationKind kind);

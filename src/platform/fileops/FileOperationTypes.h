@@ -62,16 +62,35 @@ struct FailedItem {
 
 struct FileOperationResult {
     FileOperationKind kind = FileOperationKind::Copy;
-    QList<QByteArray> done;    // sources that were fully done
-    QList<QByteArray> skipped; // sources the user chose to skip, whole or in part
-    QList<FailedItem> failed;  // errors, refusals included
-    QList<QByteArray> created; // top-level targets made (the names "keep both" chose)
+    QList<QByteArray> done;       // sources that were fully done
+    QList<QByteArray> skipped;    // sources the user chose to skip, whole or in part
+    QList<FailedItem> failed;     // errors, refusals included
+    QList<FailedItem> passedOver; // items the user chose to skip at a question, with why
+    QList<QByteArray> created;    // top-level targets made (the names "keep both" chose)
+    // Top-level items the job stopped in or could do only in part, kept as they are: the
+    // target folder of a copy or move, the source folder of a delete.
+    QList<QByteArray> partial;
     // What the user should know of a job that still did what it was asked, each said once:
     // "the extended attributes of some items could not be kept".
     QStringList notes;
     bool cancelled = false;
 
+    // Items (files, links, folders; a folder counts with all it holds) as counted before the
+    // work, done in full, and passed over by a skip, an error or a refusal. The rest was not
+    // reached and is as it was.
+    qint64 itemsTotal = 0;
+    qint64 itemsDone = 0;
+    qint64 itemsPassedOver = 0;
+    qint64 itemsNotDone() const {
+        return qMax<qint64>(0, itemsTotal - itemsDone - itemsPassedOver);
+    }
+
     bool succeeded() const { return !cancelled && failed.isEmpty() && skipped.isEmpty(); }
+    // Whether the user should be told what was and was not done: after a cancel, a skip, an
+    // error, or an item done in part. Never after a job that simply did everything.
+    bool needsSummary() const {
+        return cancelled || !failed.isEmpty() || !passedOver.isEmpty() || !partial.isEmpty();
+    }
 };
 
 Q_DECLARE_METATYPE(FileOperationProgress)

@@ -9,6 +9,10 @@
 
 namespace {
 
+QString tr(const char* text) {
+    return QCoreApplication::translate("FileOperation", text);
+}
+
 // Why name cannot be given to the new item in the open folder folderFd, or nothing.
 QString renameProblem(int folderFd, const QByteArray& name) {
     const QString problem = NameProblem(name);
@@ -113,6 +117,16 @@ void OperationContext::recordFailure(const QByteArray& path, const QString& text
 }
 
 ConflictAnswer OperationContext::resolveConflict(const ConflictQuestion& question, int folderFd) {
+    const ConflictAnswer answer = answerConflict(question, folderFd);
+    if (answer.action == ConflictAnswer::Skip)
+        result_.passedOver.append(
+            {question.source.path, tr("Skipped: \u201c%1\u201d is already in \u201c%2\u201d")
+                                       .arg(DisplayName(question.existing.path),
+                                            DisplayPath(ParentPath(question.existing.path)))});
+    return answer;
+}
+
+ConflictAnswer OperationContext::answerConflict(const ConflictQuestion& question, int folderFd) {
     if (cancelled())
         return {ConflictAnswer::Cancel, false};
     auto replaces = [](ConflictAnswer::Action action) {
@@ -150,6 +164,10 @@ CannotTrashAnswer OperationContext::resolveCannotTrash(const CannotTrashQuestion
     if (cannotTrashForAll_)
         return {*cannotTrashForAll_, true};
     const CannotTrashAnswer answer = questions_.askCannotTrash(question);
+    if (answer.action == CannotTrashAnswer::Skip)
+        result_.passedOver.append(
+            {question.path,
+             tr("Skipped: it cannot be moved to the Trash (%1)").arg(question.systemText)});
     if (answer.action == CannotTrashAnswer::Cancel)
         cancel();
     else if (answer.forAll)
@@ -188,6 +206,13 @@ void OperationContext::addDone(const ScanTotals& totals) {
     report();
 }
 
+void OperationContext::addLeftOut(const ScanTotals& totals, Outcome outcome) {
+    itemsLeftOut_ += totals.items;
+    if (outcome == Outcome::Skipped || outcome == Outcome::Failed)
+        itemsPassedOver_ += totals.items;
+    addDone(totals);
+}
+
 bool OperationContext::countsBytes() const {
     // Deleting and trashing take as long for a large file as for a small one.
     return kind_ == FileOperationKind::Copy || kind_ == FileOperationKind::Move ||
@@ -204,6 +229,9 @@ void OperationContext::report() {
 FileOperationResult OperationContext::finalResult() const {
     FileOperationResult result = result_;
     result.cancelled = cancelled();
+    result.itemsTotal = progress_.itemsTotal;
+    result.itemsDone = itemsCompleted();
+    result.itemsPassedOver = itemsPassedOver_;
     if (attributeRefusals_.any())
         result.notes.append(QCoreApplication::translate(
             "FileOperation",

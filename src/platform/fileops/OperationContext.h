@@ -51,7 +51,8 @@ public:
 
     // The answer to a conflict, from an earlier "for all" of the same kind (folder or file)
     // when it fits, else from the user. A Rename answer names nothing in the open folder
-    // folderFd: the user is asked again until it does or another answer comes.
+    // folderFd: the user is asked again until it does or another answer comes. A skip is
+    // recorded with why, for the summary at the end.
     ConflictAnswer resolveConflict(const ConflictQuestion& question, int folderFd);
     CannotTrashAnswer resolveCannotTrash(const CannotTrashQuestion& question);
 
@@ -63,16 +64,23 @@ public:
     void addBytes(qint64 bytes);
     void addItems(qint64 items);
     void addDone(const ScanTotals& totals);
+    // Items dealt with but not done: passed over after outcome (Skipped or Failed), or given up
+    // by a cancel (Cancelled). They advance the progress as done ones do; the result tells
+    // them apart.
+    void addLeftOut(const ScanTotals& totals, Outcome outcome);
     const FileOperationProgress& progress() const { return progress_; }
+    // Items done in full so far.
+    qint64 itemsCompleted() const { return progress_.itemsDone - itemsLeftOut_; }
 
     // What the targets could not keep of the items' extended attributes and ACLs.
     AttributeRefusals& attributeRefusals() { return attributeRefusals_; }
 
     FileOperationResult& result() { return result_; }
-    // The result as the job ends: cancelled or not, with its notes.
+    // The result as the job ends: cancelled or not, with its notes and the counts of its items.
     FileOperationResult finalResult() const;
 
 private:
+    ConflictAnswer answerConflict(const ConflictQuestion& question, int folderFd);
     void report();
     bool countsBytes() const;
 
@@ -85,6 +93,8 @@ private:
     FileOperationProgress progress_;
     FileOperationResult result_;
     AttributeRefusals attributeRefusals_;
+    qint64 itemsLeftOut_ = 0;    // of progress_.itemsDone: dealt with, not done
+    qint64 itemsPassedOver_ = 0; // of those: skipped or failed
     std::optional<ConflictAnswer::Action> folderConflictForAll_;
     std::optional<ConflictAnswer::Action> fileConflictForAll_;
     std::optional<CannotTrashAnswer::Action> cannotTrashForAll_;

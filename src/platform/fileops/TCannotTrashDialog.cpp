@@ -40,7 +40,6 @@ TCannotTrashDialog::TCannotTrashDialog(const CannotTrashQuestion& question, QWid
     skip_ = new QPushButton(tr("&Skip"));
     skip_->setObjectName(QStringLiteral("Skip"));
     skip_->setAccessibleName(tr("Skip this item"));
-    skip_->setDefault(true);
     cancel_ = new QPushButton(tr("Cancel"));
     cancel_->setObjectName(QStringLiteral("Cancel"));
     cancel_->setAccessibleName(tr("Cancel the whole operation"));
@@ -58,6 +57,9 @@ TCannotTrashDialog::TCannotTrashDialog(const CannotTrashQuestion& question, QWid
     layout->addWidget(offer);
     layout->addWidget(applyToAll_);
     layout->addWidget(buttons);
+    // Once the button is in the dialog: else "Delete for good", the first, would become the
+    // default on showing.
+    skip_->setDefault(true);
 
     connect(delete_, &QPushButton::clicked, this,
             [this] { choose(CannotTrashAnswer::DeleteForGood); });

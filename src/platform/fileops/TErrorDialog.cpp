@@ -53,7 +53,6 @@ TErrorDialog::TErrorDialog(const ErrorQuestion& question, QWidget* parent)
     retry_ = new QPushButton(tr("&Retry"));
     retry_->setObjectName(QStringLiteral("Retry"));
     retry_->setAccessibleName(tr("Try again"));
-    retry_->setVisible(question.canRetry);
     skip_ = new QPushButton(tr("&Skip"));
     skip_->setObjectName(QStringLiteral("Skip"));
     skip_->setAccessibleName(tr("Skip this item"));
@@ -68,7 +67,6 @@ TErrorDialog::TErrorDialog(const ErrorQuestion& question, QWidget* parent)
     buttons->addButton(skip_, QDialogButtonBox::AcceptRole);
     buttons->addButton(skipAll_, QDialogButtonBox::AcceptRole);
     buttons->addButton(cancel_, QDialogButtonBox::RejectRole);
-    (question.canRetry ? retry_ : skip_)->setDefault(true);
 
     auto* text = new QVBoxLayout;
     text->addWidget(heading);
@@ -80,6 +78,10 @@ TErrorDialog::TErrorDialog(const ErrorQuestion& question, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(buttons);
+    // Only once the buttons are in the dialog: the button box shows what it is given, and the
+    // first button becomes the default on showing when none of the dialog's own is.
+    retry_->setVisible(question.canRetry);
+    (question.canRetry ? retry_ : skip_)->setDefault(true);
 
     connect(retry_, &QPushButton::clicked, this, [this] { choose(ErrorAnswer::Retry); });
     connect(skip_, &QPushButton::clicked, this, [this] { choose(ErrorAnswer::Skip); });

@@ -11,6 +11,11 @@ namespace {
 QString tr(const char* text) {
     return QCoreApplication::translate("FileOperation", text);
 }
+
+// What the count before the job found at path: a folder left alone is left with all it holds.
+ScanTotals countedAt(const OperationContext& context, const QByteArray& path) {
+    return context.scan() ? context.scan()->at(path) : ScanTotals{1, 0};
+}
 } // namespace
 
 TreeDelete::TreeDelete(OperationContext& context)
@@ -66,9 +71,9 @@ Outcome TreeDelete::removeTree(FolderDescent& walk, const QByteArray& name, cons
             } else {
                 // A folder above was moved meanwhile: what is left in it stays as it is.
                 levels.resize(levels.size() - size_t(givenUp));
-                context_.addItems(1 + givenUp);
                 outcome = context_.refuse(walk.givenUpPath(),
                                           tr("The folder was moved while it was being deleted"));
+                context_.addLeftOut({1 + givenUp, 0}, outcome);
             }
         }
         levels.back().worst = Worse(levels.back().worst, outcome);
@@ -117,7 +122,7 @@ Outcome TreeDelete::open(int dirFd, const QByteArray& path, dev_t device, const 
                                        [&] { return ListFolder(folder.get(), names); });
     }
     if (outcome != Outcome::Done)
-        context_.addItems(1);
+        context_.addLeftOut(countedAt(context_, path), outcome);
     return outcome;
 }
 
@@ -141,7 +146,10 @@ Outcome TreeDelete::finish(int dirFd, const QByteArray& path, const QByteArray& 
         if (replaced)
             worst = context_.refuse(path, tr("It was replaced while it was being deleted"));
     }
-    if (worst != Outcome::Cancelled)
+    // A folder that keeps something it held is left out too.
+    if (worst == Outcome::Done)
         context_.addItems(1);
+    else if (worst != Outcome::Cancelled)
+        context_.addLeftOut({1, 0}, worst);
     return worst;
 }

@@ -107,6 +107,8 @@ void TreeTransfer::recordFinished() {
     for (const TopLevel& item : std::as_const(awaiting_)) {
         if (!item.created.isEmpty())
             result.created.append(item.created);
+        if (!item.created.isEmpty() && item.outcome != Outcome::Done)
+            result.partial.append(item.created);
         if (failedTags_.contains(item.tag))
             continue; // its failure is recorded already
         if (item.outcome == Outcome::Done)
@@ -147,7 +149,7 @@ Outcome TreeTransfer::top(const QByteArray& rawSource, const QByteArray& rawTarg
         return error;
     });
     if (outcome != Outcome::Done) {
-        context_.addDone(totalsOf(source, st));
+        context_.addLeftOut(totalsOf(source, st), outcome);
         return outcome;
     }
     struct stat parentSt, targetSt;
@@ -155,9 +157,11 @@ Outcome TreeTransfer::top(const QByteArray& rawSource, const QByteArray& rawTarg
         return context_.reportError(source, tr("Could not read"), SystemText(errno), false);
 
     if (S_ISDIR(st.st_mode) && IsAtOrBelow(target.get(), st)) {
-        context_.addDone(totalsOf(source, st));
-        return context_.refuse(source, move_ ? tr("A folder cannot be moved into itself")
-                                             : tr("A folder cannot be copied into itself"));
+        const Outcome refused =
+            context_.refuse(source, move_ ? tr("A folder cannot be moved into itself")
+                                          : tr("A folder cannot be copied into itself"));
+        context_.addLeftOut(totalsOf(source, st), refused);
+        return refused;
     }
 
     QByteArray placedName = targetName.isEmpty() ? name : targetName;
@@ -288,7 +292,7 @@ Outcome TreeTransfer::entry(const Folder& source, const QByteArray& name, const 
     Placement placement = target.fresh ? Placement{} : place(target, targetName, sourcePath, st);
     for (;;) {
         if (placement.outcome != Outcome::Done) {
-            context_.addDone(totalsOf(sourcePath, st));
+            context_.addLeftOut(totalsOf(sourcePath, st), placement.outcome);
             return placement.outcome;
         }
         if (move_ && !renameCrossesDevices_ && placement.mode != Mode::Merge) {
@@ -316,7 +320,7 @@ Outcome TreeTransfer::entry(const Folder& source, const QByteArray& name, const 
                     placement = place(target, targetName, sourcePath, st);
                     continue;
                 }
-                context_.addDone(totalsOf(sourcePath, st));
+                context_.addLeftOut(totalsOf(sourcePath, st), outcome);
                 return outcome;
             }
         }
@@ -347,7 +351,7 @@ Outcome TreeTransfer::enterFolder(const Folder& source, const QByteArray& name,
     const QByteArray sourcePath = pathIn(source, name);
     const QByteArray targetPath = pathIn(target, targetName);
     auto giveUp = [&](Outcome outcome) {
-        context_.addDone(totalsOf(sourcePath, st));
+        context_.addLeftOut(totalsOf(sourcePath, st), outcome);
         return outcome;
     };
     if (move_ && st.st_dev != source.device)
@@ -616,8 +620,10 @@ Outcome TreeTransfer::leaf(const Folder& source, const QByteArray& name, const s
         // A skipped or failed file still counts as dealt with.
         if (outcome != Outcome::Cancelled && counted < size)
             context_.addBytes(size - counted);
-        if (outcome != Outcome::Cancelled)
+        if (outcome == Outcome::Done)
             context_.addItems(1);
+        else if (outcome != Outcome::Cancelled)
+            context_.addLeftOut({1, 0}, outcome);
         return outcome;
     };
     if (S_ISSOCK(st.st_mode))

@@ -189,6 +189,111 @@ private slots:
         QCOMPARE(last.itemsDone, last.itemsTotal);
         QCOMPARE(last.bytesDone, last.bytesTotal);
         QCOMPARE(last.percent(), 100);
+        // Everything done: nothing to tell afterwards.
+        QCOMPARE(result.itemsTotal, last.itemsTotal);
+        QCOMPARE(result.itemsDone, result.itemsTotal);
+        QCOMPARE(result.itemsPassedOver, 0);
+        QVERIFY(!result.needsSummary());
+    }
+
+    // Fault: after a cancel or a skip the job cannot tell what it did: how many items were
+    // done (it counts the skipped and the given-up ones as done), which were passed over,
+    // which folder it left in part; or the cancel itself comes back as an error.
+    void resultTellsWhatWasAndWasNotDone_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("place");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("copy cancelled")
+            << int(FileOperationKind::Copy) << int(SameFileSystem) << true;
+        QTest::newRow("move across file systems cancelled")
+            << int(FileOperationKind::Move) << int(TargetElsewhere) << true;
+        QTest::newRow("delete cancelled")
+            << int(FileOperationKind::Delete) << int(SameFileSystem) << true;
+        QTest::newRow("copy with conflicts skipped")
+            << int(FileOperationKind::Copy) << int(FolderThere) << false;
+    }
+    void resultTellsWhatWasAndWasNotDone() {
+        QFETCH(int, kind);
+        QFETCH(int, place);
+        QFETCH(bool, cancel);
+        ScratchDir dir;
+        QByteArray target = dir.path() + "/dst";
+        QVERIFY(::mkdir(target, 0755) == 0);
+        std::unique_ptr<TmpfsMount> disk;
+        if (place == TargetElsewhere) {
+            disk = std::make_unique<TmpfsMount>(target, qint64(256) << 20);
+            if (!disk->mounted())
+                QSKIP(qPrintable(disk->problem()));
+        }
+        const TreeTotals totals = MakeManyFilesTree(dir.path());
+        QVERIFY(totals.items > 0);
+        const QByteArray tree = dir.path() + "/tree";
+        const QList<QByteArray> before = TreeListing(tree);
+        constexpr int kThere = 10;
+        if (place == FolderThere) {
+            QVERIFY(::mkdir(target + "/tree", 0755) == 0 &&
+                    ::mkdir(target + "/tree/small-1", 0755) == 0);
+            for (int i = 0; i < kThere; ++i)
+                QVERIFY(WriteFile(target + "/tree/small-1/f" + QByteArray::number(i), "there"));
+        }
+        QVERIFY(WriteFile(dir.path() + "/loose.txt", "loose"));
+
+        ScriptedQuestions questions;
+        // Merge both folders, then skip every file there.
+        questions.conflictAnswers = {{ConflictAnswer::Replace, false},
+                                     {ConflictAnswer::Replace, false}};
+        questions.conflictFallback = {ConflictAnswer::Skip, false};
+        const FileOperationResult result = RunOperation(
+            request(FileOperationKind(kind), {tree, dir.path() + "/loose.txt"}, target), questions,
+            [&](FileOperationEngine& engine, const FileOperationProgress& p) {
+                if (cancel && !p.counting && p.itemsDone >= 1000)
+                    engine.cancel();
+            });
+
+        QCOMPARE(result.cancelled, cancel);
+        QCOMPARE(result.itemsTotal, totals.items + 1);
+        QVERIFY(result.needsSummary());
+        // A cancel is no error, and asks nothing.
+        QVERIFY(questions.errors.isEmpty());
+        QVERIFY(result.failed.isEmpty());
+        if (cancel) {
+            QCOMPARE(result.itemsPassedOver, 0);
+            QVERIFY(result.itemsDone >= 1000 && result.itemsDone < totals.items);
+            QCOMPARE(result.itemsNotDone(), result.itemsTotal - result.itemsDone);
+            QVERIFY(result.done.isEmpty());
+        }
+        if (kind == int(FileOperationKind::Delete)) {
+            // What it says went is what went; the folder it stopped in is kept, in part.
+            const qint64 left = 1 + TreeListing(tree).size();
+            QCOMPARE(result.itemsDone, totals.items - left);
+            QCOMPARE(result.partial, QList<QByteArray>{tree});
+            QVERIFY(Exists(dir.path() + "/loose.txt"));
+            return;
+        }
+        const QList<QByteArray> copied = TreeListing(target + "/tree");
+        QVERIFY(TemporaryLeftovers(target).isEmpty());
+        if (cancel) {
+            QCOMPARE(result.itemsDone, 1 + copied.size());
+            QCOMPARE(result.partial, QList<QByteArray>{target + "/tree"});
+            QVERIFY(!Exists(target + "/loose.txt"));
+        } else {
+            QCOMPARE(result.passedOver.size(), kThere);
+            QCOMPARE(result.itemsPassedOver, kThere);
+            QCOMPARE(result.itemsDone, result.itemsTotal - kThere);
+            QCOMPARE(result.itemsNotDone(), 0);
+            QVERIFY(result.passedOver.first().message.startsWith(QStringLiteral("Skipped: ")));
+            QCOMPARE(ReadFile(target + "/tree/small-1/f0"), QByteArray("there"));
+        }
+        if (kind == int(FileOperationKind::Move)) {
+            // Each file is in one place: moved, or still where it was.
+            const QList<QByteArray> kept = TreeListing(tree);
+            for (const QByteArray& path : before) {
+                const bool folder = S_ISDIR(LStat(tree + '/' + path).st_mode) ||
+                                    S_ISDIR(LStat(target + "/tree/" + path).st_mode);
+                if (!folder)
+                    QVERIFY2(copied.contains(path) != kept.contains(path), path.constData());
+            }
+        }
     }
 
     // Fault: a list holding "/" (or a folder the target lies in) first counts the whole file
@@ -243,7 +348,10 @@ private slots:
         QVERIFY(!questions.errors.first().canRetry);
         QCOMPARE(result.failed.size(), 1);
         QCOMPARE(result.failed.first().path, bad);
-        QCOMPARE(log.largestItemsTotal(), 1);
+        QCOMPARE(log.largestItemsTotal(), 2); // the good item, and the refused one as one
+        QCOMPARE(result.itemsDone, 1);
+        QCOMPARE(result.itemsPassedOver, 1);
+        QCOMPARE(result.itemsNotDone(), 0);
         QVERIFY(!log.reports.first().counting || log.reports.first().itemsTotal == 0);
         // The refused folder is as it was.
         QCOMPARE(TreeListing(dir.path() + "/outer").size(), 200 + 3);
