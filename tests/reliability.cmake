@@ -11,3 +11,9 @@ target_link_libraries(tst_trash_sharing PRIVATE dyrafold_fileops_test_support)
 # Where gvfs puts the GIO module that lets gio reach its trash daemon.
 pkg_get_variable(GIO_MODULE_DIR gio-2.0 giomoduledir)
 target_compile_definitions(tst_trash_sharing PRIVATE GIO_MODULE_DIR="${GIO_MODULE_DIR}")
+# Whole copies of the program: several started at once on one store, a store that cannot be
+# written, termination signals while a box is open.
+add_executable(program_child app/program_child.cpp)
+target_link_libraries(program_child PRIVATE dyrafold_core dyrafold_test_support)
+dyrafold_add_test(tst_program_faults app/tst_program_faults.cpp)
+add_dependencies(tst_program_faults program_child)

@@ -4,11 +4,11 @@
 #include "SettingsNames.h"
 #include "panes/FolderPane.h"
 #include "platform/application/ErrorBox.h"
+#include "platform/application/TerminationClose.h"
 #include "platform/errors/Failure.h"
 #include "platform/help/HelpFileLocation.h"
 #include "platform/help/THelpViewer.h"
 #include "platform/placement/TFnpFormEnh.h"
-#include "platform/process/TerminationSignals.h"
 #include "platform/shell/PathTests.h"
 #include "platform/shell/TPTShellList.h"
 #include "platform/shell/TPTShellTree.h"
@@ -77,8 +77,7 @@ TFormMain::TFormMain(QWidget* parent)
     pane1_->maskCombo->setStorage(maskHistory_.get());
     pane2_->maskCombo->setStorage(maskHistory_.get());
     connectHandlers();
-    connect(&TerminationSignals::instance(), &TerminationSignals::terminationRequested, this,
-            &QWidget::close);
+    new TerminationClose(this);
 
     MSOfficeCaption1 = new TMSOfficeCaption(this);
     MSOfficeCaption1->setCompanyText(QStringLiteral("KORVANE "));
@@ -236,7 +235,12 @@ void TFormMain::FormCreate(const QStringList& arguments) {
     for (const QString& mask : kStandardMasks)
         mask1->AddToHistory(mask);
     mask1->setEditText(kAllFiles);
-    mask1->SaveHistory();
+    try {
+        mask1->SaveHistory();
+    } catch (const StoreWriteFailure&) {
+        // Said once; a store that cannot be written still gives what it holds to the steps on.
+        ShowCurrentException();
+    }
 
     emit creationStepStarted(7);
     THistoryComboBox* mask2 = pane2_->maskCombo;

@@ -53,7 +53,9 @@ public:
     PreviewPanel* preview() const { return preview_.get(); }
 
     // The settings kept between runs: each pane's last folder and view style, the speed
-    // directory slots. Raise the store's errors ("Invalid data type for '...'").
+    // directory slots. Raise the store's errors ("Invalid data type for '...'"). SaveSettings
+    // writes a pane's folder or view style only when a LoadSettings got as far as reading it
+    // (or the user chose the style since).
     void LoadSettings() override;
     void SaveSettings() override;
 
@@ -164,6 +166,12 @@ private:
 
     bool startupInProgress_ = false;
     QString helpFile_;
+    // Which of each pane's settings came from the store (or were found missing there) or were
+    // since chosen by the user: only those are written back, so that what a start stopped by
+    // an error never reached keeps its stored value. Speed Dir slots need no such mark: one
+    // holds a path only when it was read or bound in the editor.
+    std::array<bool, 2> folderTaken_{};
+    std::array<bool, 2> styleTaken_{};
 
     QLabel* Image1 = nullptr;
     TPTSplitter* PTSplitter1 = nullptr;

@@ -27,6 +27,8 @@ void TFormMain::LoadSettings() {
 
     for (int number : {1, 2}) {
         TPTShellTree* tree = pane(number).tree;
+        // Reached, even when the value turns out unreadable: it is then replaced at the close.
+        folderTaken_[number - 1] = true;
         if (store.ValueExists(lastPathRead(number))) {
             const QString path = store.ReadString(lastPathRead(number));
             if (IsExistingFolder(QFile::encodeName(path)))
@@ -49,6 +51,7 @@ void TFormMain::LoadSettings() {
     }
 
     for (int number : {1, 2}) {
+        styleTaken_[number - 1] = true;
         if (!store.ValueExists(dirStyle(number)))
             continue;
         const qint32 style = store.ReadInteger(dirStyle(number));
@@ -67,9 +70,10 @@ void TFormMain::SaveSettings() {
         return;
 
     for (int number : {1, 2}) {
-        store.WriteInteger(dirStyle(number), pane(number).list->ViewStyle());
+        if (styleTaken_[number - 1])
+            store.WriteInteger(dirStyle(number), pane(number).list->ViewStyle());
         const QString folder = pane(number).tree->FolderPath();
-        if (!folder.isEmpty())
+        if (folderTaken_[number - 1] && !folder.isEmpty())
             store.WriteString(lastPathWritten(number), folder);
     }
 

@@ -64,6 +64,7 @@ void TFormMain::showSelectionTotals(TFolderPane& pane) {
 }
 
 void TFormMain::chooseViewStyle(TFolderPane& pane, int style) {
+    styleTaken_[pane.number() - 1] = true;
     pane.list->setViewStyle(style);
     for (int i = 0; i < 4; ++i)
         pane.viewStyleItems[i]->setChecked(i == style);

@@ -14,9 +14,14 @@ int RunProgram(int argc, char** argv) {
     StartTemporarySweep();
 
     TFormMain formMain;
+    bool closed = false;
+    QObject::connect(&formMain, &TFormMain::closed, &application, [&closed] { closed = true; });
     QObject::connect(&formMain, &TFormMain::closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     RunGuarded([&] { formMain.FormCreate(QCoreApplication::arguments()); });
+    // A termination signal may have closed the window from an error box of the start-up.
+    if (closed)
+        return 0;
     formMain.show();
     return application.exec();
 }

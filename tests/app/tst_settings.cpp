@@ -192,6 +192,57 @@ private slots:
         QVERIFY2(!form.windowTitle().contains("Dyrafold"), "the title comes after the failing step");
         QVERIFY2(form.StartupInProgress(), "the steps after the failing one did not run");
     }
+
+    // Closed after a start stopped by an error, the window writes back only what the start
+    // reached: the rest keeps its stored value. The value it stopped at is replaced, so that the
+    // next start does not stop there again.
+    void aStoppedStartWritesBackOnlyWhatItReached_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("history, step 6")
+            << kKey + "\\ListMasks"
+            << "H0" << QStringList{"LastPathUsed1", "LastPathUsed2", "DirStyle1", "DirStyle2"};
+        QTest::newRow("view style 1, step 8") << kKey << "DirStyle1" << QStringList{"DirStyle2"};
+        QTest::newRow("last folder 2, step 8")
+            << kKey << "LastPathUsed2" << QStringList{"DirStyle1", "DirStyle2"};
+    }
+    void aStoppedStartWritesBackOnlyWhatItReached() {
+        QFETCH(QString, key);
+        QFETCH(QString, name);
+        QFETCH(QStringList, kept);
+        QTemporaryDir one, two;
+        {
+            ProgramKey store;
+            store.WriteString("LastPathUsed1", one.path());
+            store.WriteString("LastPathUsed2", two.path());
+            store.WriteInteger("DirStyle1", 2);
+            store.WriteInteger("DirStyle2", 3);
+            TRegistry bad;
+            QVERIFY(bad.OpenKey(key, true));
+            if (name.startsWith("DirStyle"))
+                bad.WriteString(name, "three");
+            else
+                bad.WriteInteger(name, 3);
+        }
+        {
+            MessageBoxCatcher catcher;
+            TFormMain form;
+            RunGuarded([&] { form.FormCreate({"dyrafold"}); });
+            QCOMPARE(catcher.seen().size(), 1);
+            form.close();
+        }
+        ProgramKey store;
+        for (const QString& value : kept) {
+            if (value == "DirStyle1" || value == "DirStyle2")
+                QCOMPARE(store.ReadInteger(value), value == "DirStyle1" ? 2 : 3);
+            else
+                QCOMPARE(store.ReadString(value),
+                         value == "LastPathUsed1" ? one.path() : two.path());
+        }
+        if (name == "DirStyle1")
+            QCOMPARE(store.ReadInteger(name), 0); // replaced by the style pane 1 shows
+    }
 };
 
 DYRAFOLD_TEST_MAIN(SettingsTest)

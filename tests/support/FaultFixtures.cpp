@@ -39,6 +39,11 @@ TmpfsMount::TmpfsMount(const QByteArray& folder, qint64 bytes, const char* type)
                 .arg(QString::fromLatin1(type), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+bool TmpfsMount::remountReadOnly() {
+    return mounted_ && ::mount("tmpfs", folder_.constData(), "tmpfs",
+                               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}
+
 TmpfsMount::~TmpfsMount() {
     detach();
 }

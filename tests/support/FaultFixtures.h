@@ -25,6 +25,8 @@ public:
     bool mounted() const { return mounted_; }
     const QByteArray& path() const { return folder_; }
     QString problem() const { return problem_; } // why it is not mounted
+    // Makes it read-only from now on, keeping what it holds.
+    bool remountReadOnly();
     // Unmounts at once, lazily (umount -l): what is open keeps working, the path goes back to
     // the folder beneath.
     bool detach();

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include <exception>
+#include <utility>
 
 QString ErrorBoxText(const QString& message) {
     // A message that already ends its sentence would otherwise show "..".
@@ -23,6 +24,12 @@ void ShowCurrentException() noexcept {
     QString message;
     try {
         throw;
+    } catch (const StoreWriteFailure& failure) {
+        // Each later write meets the same disk: say it once, then settings simply are not saved.
+        static bool said = false;
+        if (std::exchange(said, true))
+            return;
+        message = failure.message();
     } catch (const Failure& failure) {
         message = failure.message();
     } catch (const std::exception& exception) {

@@ -15,7 +15,8 @@ QString ErrorBoxText(const QString& message);
 // Shows the modal error box: error icon, one OK button, the application's name as title.
 void ShowErrorBox(const QString& message);
 
-// Shows the exception being handled in the error box. Call only inside a catch block.
+// Shows the exception being handled in the error box. Call only inside a catch block. Of the
+// StoreWriteFailures, only the first in the run is shown.
 void ShowCurrentException() noexcept;
 
 // Runs a handler; an exception leaving it is shown in the error box instead. Returns whether

@@ -17,3 +17,11 @@ public:
 private:
     QString message_;
 };
+
+// The settings store cannot be written: a read-only or full disk, something other than a file
+// in its place. Every later write would meet the same cause, so the error box says it once in
+// a run; the settings are then simply not saved.
+class StoreWriteFailure : public Failure {
+public:
+    using Failure::Failure;
+};

@@ -69,10 +69,9 @@ void TFnpFormEnh::SavePlacement() {
     else
         recordNormalRectangle();
 
-    TRegistry store;
-    store.OpenKey(subKey_, true);
     TRegistry placement;
-    if (!placement.OpenKey(placementKey(), true))
+    placement.CreateKey(placementKey()); // with the program's key; raises with the cause
+    if (!placement.OpenKey(placementKey(), false))
         throw Failure(QStringLiteral("Failed to create key %1").arg(placementKey()));
     placement.WriteString(QStringLiteral("Left"), QString::number(normal_.left()));
     placement.WriteString(QStringLiteral("Top"), QString::number(normal_.top()));

@@ -36,8 +36,10 @@ private:
     int fd_;
 };
 
-QString SystemError(const QString& what, int error) {
-    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error)));
+using Problem = StoreFile::Problem;
+
+Problem SystemError(const QString& what, int error) {
+    return {what, QString::fromLocal8Bit(std::strerror(error))};
 }
 
 QByteArray Native(const QString& path) {
@@ -55,7 +57,7 @@ struct Loaded {
 
 // Reads and parses the file at path. A missing file is an empty store; false means the file
 // exists but cannot be read, so nothing may replace it.
-bool Load(const QByteArray& path, Loaded& out, QString* error) {
+bool Load(const QByteArray& path, Loaded& out, Problem* error) {
     // Non-blocking, so that a FIFO put in its place cannot hang the program.
     Descriptor fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
@@ -67,7 +69,10 @@ bool Load(const QByteArray& path, Loaded& out, QString* error) {
     }
     if (::fstat(fd.get(), &out.status) != 0 || !S_ISREG(out.status.st_mode)) {
         if (error)
-            *error = QStringLiteral("the store is not a regular file");
+            *error = S_ISDIR(out.status.st_mode)
+                         ? SystemError(QStringLiteral("the store is a folder"), EISDIR)
+                         : Problem{QStringLiteral("the store is not a regular file"),
+                                   QStringLiteral("Not a regular file")};
         return false;
     }
     out.exists = true;
@@ -115,7 +120,7 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 }
 
 // Creates the folder and its missing parents, each 0700 as the XDG rules ask.
-bool MakeFolders(const QString& folder, QString* error) {
+bool MakeFolders(const QString& folder, Problem* error) {
     struct stat st {};
     if (::stat(Native(folder).constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
@@ -147,7 +152,7 @@ void RemoveStaleTemporaries(const QString& folder, const QByteArray& prefix) {
 
 // Keeps a damaged store under a name of its own; a hard link, so that the store's path never
 // stops naming it before its replacement is in place.
-bool SetAside(const QByteArray& path, QString* error) {
+bool SetAside(const QByteArray& path, Problem* error) {
     const QByteArray stem =
         path + ".damaged-" +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1();
@@ -173,7 +178,7 @@ bool SetAside(const QByteArray& path, QString* error) {
     return false;
 }
 
-bool SyncFolder(const QString& folder, QString* error) {
+bool SyncFolder(const QString& folder, Problem* error) {
     Descriptor fd(::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0 || (::fsync(fd.get()) != 0 && errno != EINVAL)) {
         *error = SystemError(QStringLiteral("cannot flush %1").arg(folder), errno);
@@ -237,10 +242,15 @@ const RegistryDocument& StoreFile::document() {
     return document_;
 }
 
-bool StoreFile::update(const Editor& edit, QString* error) {
-    QString reason;
+bool StoreFile::update(const Editor& edit, Problem* error) {
+    Problem reason;
     if (!error)
         error = &reason;
+    // What would change nothing now needs no lock and no write: a store that cannot be
+    // written (read-only, full) then still takes the same values again without a failure.
+    RegistryDocument current = document();
+    if (edit(current) == Edit::Unchanged)
+        return true;
 
     // Writing through a link keeps the link (a user may keep the file elsewhere).
     const QFileInfo info(path_);
@@ -273,7 +283,7 @@ bool StoreFile::update(const Editor& edit, QString* error) {
         remember(loaded.damaged ? RegistryDocument() : std::move(loaded.document),
                  loaded.exists ? identityOf(loaded.status) : Identity{}, oldVersion.release());
         if (result == Edit::Refused)
-            *error = QStringLiteral("the change was refused");
+            *error = {QStringLiteral("the change was refused"), QString()};
         return result == Edit::Unchanged;
     }
 

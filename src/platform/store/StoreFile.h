@@ -42,11 +42,24 @@ public:
     // The store as the file holds it now. An unreadable or damaged file reads as empty.
     const RegistryDocument& document();
 
+    // Why an update failed: what was being done, for the log, and the cause in the system's
+    // own words for the user ("Read-only file system"). The cause is empty when the edit
+    // itself refused.
+    struct Problem {
+        QString what;
+        QString cause;
+        QString text() const {
+            return cause.isEmpty() ? what : what + QStringLiteral(": ") + cause;
+        }
+    };
+
     // Applies edit to the current contents and writes the result when it reports a change.
-    // Returns false, with the reason in *error, when the edit refused or the file could not be
-    // read, written or flushed. The file is then unchanged, unless only the last step failed:
-    // flushing the folder after the new file was renamed into place.
-    bool update(const Editor& edit, QString* error = nullptr);
+    // An edit that changes nothing in the contents as last read takes no lock and writes
+    // nothing (so it may run twice: it must depend on the document only).
+    // Returns false, with the reason in *problem, when the edit refused or the file could not
+    // be read, written or flushed. The file is then unchanged, unless only the last step
+    // failed: flushing the folder after the new file was renamed into place.
+    bool update(const Editor& edit, Problem* problem = nullptr);
 
 private:
     struct Identity {

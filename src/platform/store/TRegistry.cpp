@@ -14,6 +14,26 @@ QString UpToZero(const QString& text) {
     throw Failure(QStringLiteral("Invalid data type for '%1'").arg(name));
 }
 
+RegistryValue Text(const QString& name, const QString& text) {
+    RegistryValue value;
+    value.name = UpToZero(name);
+    value.kind = RegistryValue::Kind::String;
+    value.text = UpToZero(text);
+    return value;
+}
+
+bool SameTexts(const RegistryKey& key, const QList<RegistryValue>& texts) {
+    const QList<RegistryValue>& values = key.values();
+    if (values.size() != texts.size())
+        return false;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (values[i].kind != RegistryValue::Kind::String ||
+            values[i].name.compare(texts[i].name, Qt::CaseInsensitive) != 0 ||
+            values[i].text != texts[i].text)
+            return false;
+    return true;
+}
+
 } // namespace
 
 TRegistry::TRegistry()
@@ -29,20 +49,24 @@ QString TRegistry::resolve(const QString& key) const {
     return RegistryDocument::components(UpToZero(path)).join(QLatin1Char('\\'));
 }
 
-bool TRegistry::apply(const StoreFile::Editor& edit) {
-    bool refused = false;
-    QString error;
-    const bool ok = file_.update(
-        [&](RegistryDocument& document) {
-            const StoreFile::Edit result = edit(document);
-            refused = result == StoreFile::Edit::Refused;
-            return result;
-        },
-        &error);
-    // The designed messages say only what failed; the log says why the disk refused.
-    if (!ok && !refused)
-        qWarning("Settings store %s: %s", qPrintable(file_.path()), qPrintable(error));
+bool TRegistry::apply(const StoreFile::Editor& edit, StoreFile::Problem* problem) {
+    StoreFile::Problem reason;
+    if (!problem)
+        problem = &reason;
+    const bool ok = file_.update(edit, problem);
+    if (!ok && !problem->cause.isEmpty())
+        qWarning("Settings store %s: %s", qPrintable(file_.path()), qPrintable(problem->text()));
     return ok;
+}
+
+void TRegistry::applyOrRaise(const QString& failed, const StoreFile::Editor& edit) {
+    StoreFile::Problem problem;
+    if (apply(edit, &problem))
+        return;
+    if (problem.cause.isEmpty())
+        throw Failure(failed);
+    // The designed text, then the file and the system's words for what refused.
+    throw StoreWriteFailure(QStringLiteral("%1: %2: %3").arg(failed, file_.path(), problem.cause));
 }
 
 bool TRegistry::OpenKey(const QString& key, bool canCreate) {
@@ -85,15 +109,36 @@ void TRegistry::CloseKey() {
 
 bool TRegistry::CreateKey(const QString& key) {
     const QString path = resolve(key);
-    const bool ok = apply([&](RegistryDocument& document) {
-        bool created = false;
-        if (!document.createKey(path, &created))
-            return StoreFile::Edit::Refused;
-        return created ? StoreFile::Edit::Changed : StoreFile::Edit::Unchanged;
-    });
-    if (!ok)
-        throw Failure(QStringLiteral("Failed to create key %1").arg(key));
+    applyOrRaise(QStringLiteral("Failed to create key %1").arg(key),
+                 [&](RegistryDocument& document) {
+                     bool created = false;
+                     if (!document.createKey(path, &created))
+                         return StoreFile::Edit::Refused;
+                     return created ? StoreFile::Edit::Changed : StoreFile::Edit::Unchanged;
+                 });
     return true;
+}
+
+void TRegistry::RewriteKey(const QString& key, const QList<std::pair<QString, QString>>& texts) {
+    const QString path = resolve(key);
+    const QString failed = QStringLiteral("Failed to create key %1").arg(key);
+    if (path.isEmpty())
+        throw Failure(failed);
+    QList<RegistryValue> values;
+    for (const auto& [name, text] : texts)
+        values << Text(name, text);
+    applyOrRaise(failed, [&](RegistryDocument& document) {
+        const RegistryKey* old = document.key(path);
+        if (old && !document.hasSubkeys(path) && SameTexts(*old, values))
+            return StoreFile::Edit::Unchanged;
+        document.deleteKey(path);
+        RegistryKey* made = document.createKey(path);
+        if (!made)
+            return StoreFile::Edit::Refused;
+        for (const RegistryValue& value : values)
+            made->setValue(value);
+        return StoreFile::Edit::Changed;
+    });
 }
 
 bool TRegistry::KeyExists(const QString& key) const {
@@ -142,23 +187,19 @@ qint32 TRegistry::ReadInteger(const QString& name) const {
 }
 
 void TRegistry::write(const QString& name, const RegistryValue& value) {
-    const bool ok =
-        hasKey_ && !readOnly_ && apply([&](RegistryDocument& document) {
-            RegistryKey* key = document.key(current_);
-            if (!key) // removed since it was opened
-                return StoreFile::Edit::Refused;
-            return key->setValue(value) ? StoreFile::Edit::Changed : StoreFile::Edit::Unchanged;
-        });
-    if (!ok)
-        throw Failure(QStringLiteral("Failed to set data for '%1'").arg(name));
+    const QString failed = QStringLiteral("Failed to set data for '%1'").arg(name);
+    if (!hasKey_ || readOnly_)
+        throw Failure(failed);
+    applyOrRaise(failed, [&](RegistryDocument& document) {
+        RegistryKey* key = document.key(current_);
+        if (!key) // removed since it was opened
+            return StoreFile::Edit::Refused;
+        return key->setValue(value) ? StoreFile::Edit::Changed : StoreFile::Edit::Unchanged;
+    });
 }
 
 void TRegistry::WriteString(const QString& name, const QString& value) {
-    RegistryValue stored;
-    stored.name = UpToZero(name);
-    stored.kind = RegistryValue::Kind::String;
-    stored.text = UpToZero(value);
-    write(name, stored);
+    write(name, Text(name, value));
 }
 
 void TRegistry::WriteInteger(const QString& name, qint32 value) {

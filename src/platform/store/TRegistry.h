@@ -2,7 +2,9 @@
 
 #include "StoreFile.h"
 
+#include <QList>
 #include <QString>
+#include <utility>
 
 // The current user's settings, standing for the registry's HKEY_CURRENT_USER, with the class
 // library's registry object's operations and error texts. Backed by the REGEDIT4 text file of
@@ -38,6 +40,12 @@ public:
     // Creates the key and its missing parents; the open key does not change. Raises
     // Failure("Failed to create key <key>") when it cannot.
     bool CreateKey(const QString& key);
+    // Removes the key with all its subkeys and creates it again holding just these text
+    // values, in their order, in one write: other objects and processes see the old key or
+    // the new one, never a part, and cannot remove it halfway. Nothing is written when the key
+    // holds just these already. The open key does not change. Raises Failure("Failed to
+    // create key <key>") when it cannot.
+    void RewriteKey(const QString& key, const QList<std::pair<QString, QString>>& texts);
     bool KeyExists(const QString& key) const;
     // Removes the key with all its subkeys. False when it does not exist or cannot be removed.
     bool DeleteKey(const QString& key);
@@ -53,6 +61,10 @@ public:
     // On disk when they return. Raise Failure("Failed to set data for '<name>'") when no key
     // is open, the key is read-only or was removed, or the file cannot be written; the file
     // then stays as it was.
+    //
+    // Where the file cannot be written (a read-only or full disk, a folder in its place),
+    // the writes raise StoreWriteFailure instead, its text followed by the file's path and
+    // the system's words: "Failed to set data for 'X': <path>: Read-only file system".
     void WriteString(const QString& name, const QString& value);
     void WriteInteger(const QString& name, qint32 value);
 
@@ -60,7 +72,9 @@ private:
     QString resolve(const QString& key) const;
     const RegistryValue* find(const QString& name) const;
     void write(const QString& name, const RegistryValue& value);
-    bool apply(const StoreFile::Editor& edit);
+    bool apply(const StoreFile::Editor& edit, StoreFile::Problem* problem = nullptr);
+    // As apply; raises failed when the edit refused, StoreWriteFailure when the disk did.
+    void applyOrRaise(const QString& failed, const StoreFile::Editor& edit);
 
     mutable StoreFile file_;
     bool hasKey_ = false;

@@ -1,6 +1,5 @@
 #include "RegistryHistory.h"
 
-#include "platform/errors/Failure.h"
 #include "platform/store/TRegistry.h"
 
 namespace {
@@ -33,10 +32,10 @@ QStringList RegistryHistory::loadHistory() {
 }
 
 void RegistryHistory::saveHistory(const QStringList& entries) {
-    TRegistry store;
-    store.DeleteKey(key_);
-    if (!store.OpenKey(key_, true))
-        throw Failure(QStringLiteral("Failed to create key %1").arg(key_));
+    QList<std::pair<QString, QString>> values;
     for (int i = 0; i < entries.size() && i < maxLength_; ++i)
-        store.WriteString(valueName(i), entries.at(i));
+        values.append({valueName(i), entries.at(i)});
+    // In one write: another running copy never sees the key half written, nor removes it
+    // between its deletion and the values.
+    TRegistry().RewriteKey(key_, values);
 }

@@ -11,7 +11,7 @@ public:
     // H0, H1, ... up to the maximum, stopping at the first missing or empty value; nothing
     // when the key does not exist. A value that is not text raises "Invalid data type".
     QStringList loadHistory() override;
-    // Deletes the key with everything below it and writes the entries afresh.
+    // Deletes the key with everything below it and writes the entries afresh, in one write.
     void saveHistory(const QStringList& entries) override;
 
 private:

@@ -22,10 +22,13 @@ namespace {
 
 const QString kProgramKey = QStringLiteral("Software\\Korvane\\Dyrafold");
 
-// The message of the Failure the call raises, or "" when it raises none.
+// The message of the Failure the call raises, or "" when it raises none. A failure of the
+// disk (StoreWriteFailure) reads "disk: <message>".
 QString FailureOf(const std::function<void()>& call) {
     try {
         call();
+    } catch (const StoreWriteFailure& failure) {
+        return QStringLiteral("disk: ") + failure.message();
     } catch (const Failure& failure) {
         return failure.message();
     }
@@ -316,12 +319,18 @@ private slots:
     // taken by a folder, a file size limit standing in for a full disk.
     void failedWriteKeepsOldFile_data() {
         QTest::addColumn<QString>("how");
-        QTest::newRow("folder is a file") << "folder";
-        QTest::newRow("lock is a folder") << "lock";
-        QTest::newRow("disk full") << "full";
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("folder is a file") << "folder"
+                                          << "Not a directory";
+        QTest::newRow("lock is a folder") << "lock"
+                                          << "Is a directory";
+        QTest::newRow("disk full") << "full"
+                                   << "File too large";
     }
     void failedWriteKeepsOldFile() {
         QFETCH(QString, how);
+        QFETCH(QString, cause);
+        const QString because = QStringLiteral(": %1: %2").arg(store_, cause);
         const QString folder = QFileInfo(store_).absolutePath();
         QString witness = store_; // the file that must stay as it was
         {
@@ -368,10 +377,10 @@ private slots:
                 std::signal(SIGXFSZ, SIG_DFL);
             }
         }
-        QCOMPARE(message, opened ? QStringLiteral("Failed to set data for 'Big'")
+        QCOMPARE(message, opened ? QStringLiteral("disk: Failed to set data for 'Big'") + because
                                  : QStringLiteral("not created"));
-        QCOMPARE(createMessage,
-                 QStringLiteral("Failed to create key ") + QString(200, QLatin1Char('K')));
+        QCOMPARE(createMessage, QStringLiteral("disk: Failed to create key ") +
+                                    QString(200, QLatin1Char('K')) + because);
         QCOMPARE(Contents(witness), before);
         if (how != QLatin1String("folder")) {
             QCOMPARE(Leftovers(store_), QStringList()); // no temporary file left behind
@@ -386,11 +395,15 @@ private slots:
     // (a FIFO must not hang them), and writes fail without replacing it.
     void notAFileInTheStoresPlace_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("FIFO") << "fifo";
-        QTest::newRow("folder") << "folder";
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("FIFO") << "fifo"
+                              << "Not a regular file";
+        QTest::newRow("folder") << "folder"
+                                << "Is a directory";
     }
     void notAFileInTheStoresPlace() {
         QFETCH(QString, kind);
+        QFETCH(QString, cause);
         QVERIFY(QDir().mkpath(QFileInfo(store_).absolutePath()));
         const QByteArray path = QFile::encodeName(store_);
         QCOMPARE(kind == QLatin1String("fifo") ? mkfifo(path.constData(), 0600)
@@ -400,7 +413,8 @@ private slots:
         QVERIFY(!registry.OpenKey(kProgramKey, false));
         QVERIFY(!registry.OpenKey(kProgramKey, true));
         QCOMPARE(FailureOf([&] { registry.CreateKey(kProgramKey); }),
-                 QStringLiteral("Failed to create key ") + kProgramKey);
+                 QStringLiteral("disk: Failed to create key %1: %2: %3")
+                     .arg(kProgramKey, store_, cause));
         struct stat st {};
         QCOMPARE(lstat(path.constData(), &st), 0);
         QVERIFY(kind == QLatin1String("fifo") ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));

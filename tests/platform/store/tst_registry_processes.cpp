@@ -6,6 +6,7 @@
 #include "platform/shell/IconTheme.h"
 #include "platform/store/RegeditFormat.h"
 #include "platform/store/TRegistry.h"
+#include "platform/widgets/RegistryHistory.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,6 +88,57 @@ private slots:
             QCOMPARE(registry.ReadString(QStringLiteral("Parent%1").arg(i)), QString::number(i));
             QCOMPARE(registry.ReadString(QStringLiteral("Child%1").arg(i)), QString::number(i));
         }
+    }
+
+    // The mask history is deleted and written afresh at every save: two processes doing so at
+    // once never remove the key under each other, and the file always holds one whole list.
+    void historySavedByTwoProcessesIsAlwaysWhole() {
+        const QString key = kProgramKey + QStringLiteral("\\ListMasks");
+        const QStringList lists[2] = {{"*.a", "*.b", "*.c", "*.d", "*.e", "*.f"},
+                                      {"*.1", "*.2", "*.3", "*.4", "*.5", "*.6", "*.7", "*.8"}};
+        constexpr int kSaves = 40;
+        const auto saveAll = [&](const QStringList& list) {
+            RegistryHistory history(key, 15); // in the user's store, as the program keeps it
+            for (int i = 0; i < kSaves; ++i)
+                history.saveHistory(list);
+            return 0;
+        };
+        int start[2];
+        QCOMPARE(pipe(start), 0);
+        pid_t children[2];
+        for (int n : {0, 1}) {
+            children[n] = Spawn([&] {
+                char go;
+                close(start[1]);
+                return read(start[0], &go, 1) == 1 ? saveAll(lists[n]) : 2;
+            });
+            QVERIFY(children[n] > 0);
+        }
+        close(start[0]);
+        QCOMPARE(write(start[1], "gg", 2), ssize_t(2));
+        close(start[1]);
+        int codes[2] = {-1, -1};
+        int seen = 0;
+        for (int running = 2; running > 0;) {
+            QStringList now;
+            const Regedit::ParseResult parsed = Regedit::Parse(Contents(UserStorePath()));
+            if (const RegistryKey* masks = parsed.document.key(key))
+                for (const RegistryValue& value : masks->values())
+                    now << value.text;
+            QVERIFY2(now == lists[0] || now == lists[1] || (now.isEmpty() && seen == 0),
+                     qPrintable(now.join(' ')));
+            seen += !now.isEmpty();
+            for (int n : {0, 1}) {
+                int status = 0;
+                if (codes[n] < 0 && waitpid(children[n], &status, WNOHANG) == children[n]) {
+                    codes[n] = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+                    --running;
+                }
+            }
+        }
+        QCOMPARE(codes[0], 0); // 4: a save raised
+        QCOMPARE(codes[1], 0);
+        QVERIFY(seen > 0);
     }
 
     // A file size limit kills the writer in the middle of writing the file, as deterministic

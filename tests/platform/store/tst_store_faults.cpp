@@ -1,6 +1,7 @@
 // A settings write that meets a full disk: the store stays byte for byte as it was, no
-// temporary file is left, and the write raises the registry's own error. Once on a real full
-// file system (a small tmpfs, needs root), once with a file size limit in a child process.
+// temporary file is left, and the write raises the registry's own error followed by the
+// system's words for the cause. Once on a real full file system (a small tmpfs, needs root),
+// once with a file size limit in a child process.
 //
 // Fixture: a store holding one key with "Keep"="old"; the failing write adds a value of 8 KiB,
 // more than either the tmpfs or the size limit leaves room for.
@@ -24,15 +25,17 @@ namespace {
 const QString kProgramKey = QStringLiteral("Software\\Korvane\\Dyrafold");
 const QString kBig(8192, QLatin1Char('x'));
 
-// The message of the Failure that writing the big value raises; "" when none.
+// The message of the StoreWriteFailure that writing the big value raises; "" when none.
 QString BigWriteFailure(const QString& store) {
     TRegistry registry(store);
     if (!registry.OpenKey(kProgramKey, false))
         return QStringLiteral("key not found");
     try {
         registry.WriteString(QStringLiteral("Big"), kBig);
-    } catch (const Failure& failure) {
+    } catch (const StoreWriteFailure& failure) {
         return failure.message();
+    } catch (const Failure& failure) {
+        return QStringLiteral("not for the disk: ") + failure.message();
     }
     return QString();
 }
@@ -73,6 +76,9 @@ private slots:
         QVERIFY(before.contains("\"Keep\"=\"old\""));
         QList<QByteArray> names = FolderNames(folder);
 
+        const QString expected = QStringLiteral("Failed to set data for 'Big': %1: %2")
+                                     .arg(store, tmpfs ? QStringLiteral("No space left on device")
+                                                       : QStringLiteral("File too large"));
         QString message;
         if (tmpfs) {
             QVERIFY(FillFileSystem(folder));
@@ -88,13 +94,12 @@ private slots:
                 limit.rlim_cur = rlim_t(room);
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                     return 2;
-                const QString failure = BigWriteFailure(store);
-                return failure == QStringLiteral("Failed to set data for 'Big'") ? 0 : 1;
+                return BigWriteFailure(store) == expected ? 0 : 1;
             });
             QCOMPARE(code, 0);
-            message = QStringLiteral("Failed to set data for 'Big'");
+            message = expected;
         }
-        QCOMPARE(message, QStringLiteral("Failed to set data for 'Big'"));
+        QCOMPARE(message, expected);
         QCOMPARE(ReadRaw(QFile::encodeName(store)), before);
         QCOMPARE(FolderNames(folder), names); // no temporary file left behind
 
