@@ -117,7 +117,7 @@ QStringList SummaryLines(const FileOperationResult& result) {
     if (result.itemsNotDone() > 0)
         lines << tr("Not done: %1, left as they were.")
                      .arg(counted(result.itemsNotDone(), "%1 item", "%1 items"));
-    return lines;
+    return lines + result.notes;
 }
 
 QString PartlyDoneText(FileOperationKind kind) {

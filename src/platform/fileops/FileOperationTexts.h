@@ -31,7 +31,7 @@ QString SpeedText(double bytesPerSecond);
 
 // The summary a job that did not simply succeed ends with: "Copying was cancelled", then
 // what was done, what was skipped and what was not reached ("Copied 120 of 163 items.",
-// "Skipped 3 items.", "Not done: 40 items, left as they were.").
+// "Skipped 3 items.", "Not done: 40 items, left as they were."), then the job's notes.
 QString SummaryHeading(const FileOperationResult& result);
 QStringList SummaryLines(const FileOperationResult& result);
 // Why an item done in part is listed: "Partly copied; kept as it is".

@@ -87,9 +87,11 @@ struct FileOperationResult {
 
     bool succeeded() const { return !cancelled && failed.isEmpty() && skipped.isEmpty(); }
     // Whether the user should be told what was and was not done: after a cancel, a skip, an
-    // error, or an item done in part. Never after a job that simply did everything.
+    // error, an item done in part, or with a note. Never after a job that simply did
+    // everything.
     bool needsSummary() const {
-        return cancelled || !failed.isEmpty() || !passedOver.isEmpty() || !partial.isEmpty();
+        return cancelled || !failed.isEmpty() || !passedOver.isEmpty() || !partial.isEmpty() ||
+               !notes.isEmpty();
     }
 };
 
