@@ -102,13 +102,16 @@ void PendingRemovals::flush(OperationContext& context, QSet<int>& failedTags) {
             if (entry.isFolder && keptFolders_.contains(entry.path))
                 continue;
             int error = removeIfUnchanged(entry);
-            // After a cancel the questions answer Cancel at once; the source then stays.
-            while (error > 0) {
+            // After a cancel no question is asked; the source stays, and the summary says so.
+            while (error > 0 && !context.cancelled()) {
                 if (context.reportError(entry.path, tr("Could not remove the moved item"),
                                         SystemText(error)) != Outcome::Done)
                     break;
                 error = removeIfUnchanged(entry);
             }
+            if (error > 0 && context.cancelled())
+                context.recordFailure(entry.path, tr("Could not remove the moved item") +
+                                                      QStringLiteral(": ") + SystemText(error));
             if (error == kChanged)
                 context.recordFailure(entry.path,
                                       tr("Changed during the move, kept in both places"));

@@ -7,6 +7,8 @@
 #include "platform/application/TApplication.h"
 #include "platform/shell/IconTheme.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <cerrno>
 #include <sys/stat.h>
@@ -225,6 +227,42 @@ private slots:
             QCOMPARE(ReadFile(src + "/a.txt"), QByteArray("version 1version 2"));
         if (change == "replace" || change == "link")
             QCOMPARE(ReadFile(src + "/a.old"), QByteArray("version 1"));
+    }
+
+    // Fault: after a cancel, a source whose copy is complete but which cannot be removed
+    // stays in both places without a word in the result (no question is asked any more).
+    //   a.txt (immutable: not even root can remove it), then b.bin, during which the job is
+    //   cancelled
+    void removalFailingAfterCancelIsReported() {
+        ScratchDir dir;
+        OtherFileSystemTarget dst(dir.path());
+        if (dst.path().isEmpty() || !NeedsRoot().isEmpty())
+            QSKIP("needs root and a second file system");
+        const QByteArray a = dir.path() + "/a.txt";
+        QVERIFY(WriteFile(a, "a") && WriteFile(dir.path() + "/b.bin", Noise(1 << 20)));
+        if (QProcess::execute("chattr", {"+i", QFile::decodeName(a)}) != 0)
+            QSKIP("no immutable files here");
+        struct Mutable {
+            QByteArray path;
+            ~Mutable() { QProcess::execute("chattr", {"-i", QFile::decodeName(path)}); }
+        } mutableAgain{a};
+
+        ScriptedQuestions questions;
+        FileOperationRequest request{
+            FileOperationKind::Move, {a, dir.path() + "/b.bin"}, dst.path(), {}};
+        const FileOperationResult result = RunOperation(
+            request, questions, [&](FileOperationEngine& engine, const FileOperationProgress& p) {
+                if (p.currentItem.endsWith("/b.bin"))
+                    engine.cancel();
+            });
+
+        QVERIFY(result.cancelled);
+        QCOMPARE(ReadFile(dst.path() + "/a.txt"), QByteArray("a"));
+        QVERIFY(Exists(a));
+        QCOMPARE(result.failed.size(), 1);
+        QCOMPARE(result.failed.first().path, a);
+        QVERIFY2(result.failed.first().message.contains("Could not remove the moved item"),
+                 qPrintable(result.failed.first().message));
     }
 
     // Fault: a copy or a move across file systems that splits the names of one file (hard
