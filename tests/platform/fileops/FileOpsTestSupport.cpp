@@ -118,3 +118,17 @@ QByteArray OtherFileSystemFolder(const QByteArray& than) {
         return {};
     return QByteArrayLiteral("/dev/shm");
 }
+
+OtherFileSystemDir::OtherFileSystemDir(const QByteArray& than) {
+    const QByteArray base = OtherFileSystemFolder(than);
+    if (base.isEmpty())
+        return;
+    QByteArray pattern = base + "/dyrafold-test-XXXXXX";
+    if (::mkdtemp(pattern.data()))
+        path_ = pattern;
+}
+
+OtherFileSystemDir::~OtherFileSystemDir() {
+    if (!path_.isEmpty())
+        RemoveTree(path_);
+}

@@ -58,3 +58,16 @@ FileOperationResult RunOperation(FileOperationKind kind, const QList<QByteArray>
 // A folder on a file system other than the one of /tmp, or empty when there is none to use
 // (/dev/shm is usually one).
 QByteArray OtherFileSystemFolder(const QByteArray& than);
+
+// A fresh folder there, removed when it goes; its path is empty when there is none.
+class OtherFileSystemDir {
+public:
+    explicit OtherFileSystemDir(const QByteArray& than);
+    ~OtherFileSystemDir();
+    OtherFileSystemDir(const OtherFileSystemDir&) = delete;
+    OtherFileSystemDir& operator=(const OtherFileSystemDir&) = delete;
+    const QByteArray& path() const { return path_; }
+
+private:
+    QByteArray path_;
+};

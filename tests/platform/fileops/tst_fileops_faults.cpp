@@ -70,27 +70,6 @@ void reportCase(const char* name, const QString& held) {
     qInfo("CASE %s: %s", name, qPrintable(held));
 }
 
-// A folder under /dev/shm (another file system than /tmp), removed when it goes.
-class OtherFileSystemDir {
-public:
-    explicit OtherFileSystemDir(const QByteArray& than) {
-        const QByteArray base = OtherFileSystemFolder(than);
-        if (base.isEmpty())
-            return;
-        QByteArray pattern = base + "/dyrafold-faults-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~OtherFileSystemDir() {
-        if (!path_.isEmpty())
-            RemoveTree(path_);
-    }
-    const QByteArray& path() const { return path_; }
-
-private:
-    QByteArray path_;
-};
-
 struct ChildRun {
     bool killed = false; // by a signal
     int exitCode = -1;

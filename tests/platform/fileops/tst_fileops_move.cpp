@@ -29,27 +29,6 @@ bool MakeTree(const QByteArray& root) {
            ::symlink("sub/inner.txt", root + "/d/link") == 0;
 }
 
-// A folder on another file system than dir's, removed when it goes; empty when there is none.
-class OtherFileSystemTarget {
-public:
-    explicit OtherFileSystemTarget(const QByteArray& than) {
-        const QByteArray other = OtherFileSystemFolder(than);
-        if (other.isEmpty())
-            return;
-        path_ = other + "/dyrafold-move-test-" + QByteArray::number(::getpid());
-        if (::mkdir(path_, 0755) != 0)
-            path_.clear();
-    }
-    ~OtherFileSystemTarget() {
-        if (!path_.isEmpty())
-            RemoveTree(path_);
-    }
-    const QByteArray& path() const { return path_; }
-
-private:
-    QByteArray path_;
-};
-
 // Asks the scripted questions, but first lets a test change the files while the job waits.
 class MeddlingQuestions : public ScriptedQuestions {
 public:
@@ -124,16 +103,11 @@ private slots:
     // sources behind.
     void moveAcrossFileSystems() {
         ScratchDir dir;
-        const QByteArray other = OtherFileSystemFolder(dir.path());
-        if (other.isEmpty())
+        OtherFileSystemDir other(dir.path());
+        if (other.path().isEmpty())
             QSKIP("no second file system to move to");
         QVERIFY(MakeTree(dir.path()));
-        const QByteArray dst = other + "/dyrafold-move-test-" + QByteArray::number(::getpid());
-        QVERIFY(::mkdir(dst, 0755) == 0);
-        struct Cleanup {
-            QByteArray path;
-            ~Cleanup() { RemoveTree(path); }
-        } cleanup{dst};
+        const QByteArray dst = other.path();
 
         ScriptedQuestions questions;
         const FileOperationResult result =
@@ -167,7 +141,7 @@ private slots:
         QFETCH(QByteArray, change);
         QFETCH(bool, whileAsked);
         ScratchDir dir;
-        OtherFileSystemTarget dst(dir.path());
+        OtherFileSystemDir dst(dir.path());
         if (dst.path().isEmpty())
             QSKIP("no second file system to move to");
         const QByteArray src = dir.path() + "/src";
@@ -235,7 +209,7 @@ private slots:
     //   cancelled
     void removalFailingAfterCancelIsReported() {
         ScratchDir dir;
-        OtherFileSystemTarget dst(dir.path());
+        OtherFileSystemDir dst(dir.path());
         if (dst.path().isEmpty() || !NeedsRoot().isEmpty())
             QSKIP("needs root and a second file system");
         const QByteArray a = dir.path() + "/a.txt";
@@ -275,7 +249,7 @@ private slots:
     void hardLinksStayLinked() {
         QFETCH(int, kind);
         ScratchDir dir;
-        OtherFileSystemTarget other(dir.path());
+        OtherFileSystemDir other(dir.path());
         if (other.path().isEmpty())
             QSKIP("no second file system to move to");
         const QByteArray src = dir.path() + "/src";
