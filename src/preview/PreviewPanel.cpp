@@ -3,7 +3,6 @@
 #include "ImageWindowSizing.h"
 #include "PreviewNames.h"
 #include "platform/application/ErrorBox.h"
-#include "platform/shell/PathTests.h"
 #include "platform/shell/ShellItemData.h"
 #include "platform/shell/TPTShellList.h"
 #include "platform/shell/TPTShellTree.h"
@@ -12,7 +11,6 @@
 #include "platform/widgets/TTitlePanel.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -61,7 +59,8 @@ PreviewPanel::PreviewPanel(QWidget* mainWindow, QCheckBox* checkViewer)
     connect(CheckViewer, &QCheckBox::toggled, this, Guarded([this] { CheckViewerClick(); }));
     connect(ButtWindowImg, &QToolButton::clicked, this, Guarded([this] { ButtWindowImgClick(); }));
     connect(Preview, &TPMultiMedia::OnDblClick, this, Guarded([this] { ButtWindowImgClick(); }));
-    connect(Preview, &TPMultiMedia::pictureChanged, this, [this] { previewChanged(); });
+    connect(Preview, &TPMultiMedia::mediaLoaded, this,
+            [this](const QString& path, bool found) { mediaLoaded(path, found); });
 }
 
 PreviewPanel::~PreviewPanel() {
@@ -86,12 +85,20 @@ void PreviewPanel::ShowPreviewOfSelection(const TPTShellTree& tree, const TPTShe
     if (!IsPreviewExtension(path))
         return;
     previewFile_ = path;
-    if (!IsExistingFile(QFile::encodeName(path)))
-        return;
-    Preview->setMediaName(path);
-    const QString name = ShownFileName(path);
-    Panel10->setText(name);
-    Panel10->setToolTip(name);
+    // The file's test runs with its decoding, off this thread: the name line follows when the
+    // file is found.
+    Preview->setMediaName(path, TPMultiMedia::WhenMissing::Keep);
+}
+
+void PreviewPanel::mediaLoaded(const QString& path, bool found) {
+    if (found) {
+        const QString name = ShownFileName(path);
+        Panel10->setText(name);
+        Panel10->setToolTip(name);
+    }
+    const int requests = std::exchange(pendingOpens_, 0);
+    for (int i = 0; i < requests && !Panel10->text().isEmpty(); ++i)
+        openImageWindow();
 }
 
 void PreviewPanel::CheckViewerClick() {
@@ -117,26 +124,13 @@ QString PreviewPanel::NameLine() const {
     return Panel10->text();
 }
 
-bool PreviewPanel::awaitingDecode() const {
-    return Preview->isLoading() && Preview->Picture().sourcePath() != Preview->MediaName();
-}
-
 void PreviewPanel::ButtWindowImgClick() {
-    if (Panel10->text().isEmpty())
-        return;
-    if (awaitingDecode()) {
+    // While a newly chosen file is loading, the window waits for its answer.
+    if (Preview->isLoadingMedia()) {
         ++pendingOpens_;
         return;
     }
-    openImageWindow();
-}
-
-void PreviewPanel::previewChanged() {
-    if (pendingOpens_ == 0 || awaitingDecode())
-        return;
-    const int requests = pendingOpens_;
-    pendingOpens_ = 0;
-    for (int i = 0; i < requests && !Panel10->text().isEmpty(); ++i)
+    if (!Panel10->text().isEmpty())
         openImageWindow();
 }
 

@@ -40,8 +40,9 @@ public:
     // exists. Nothing changes when nothing is selected, when any selected item is a folder,
     // when the first selected file is no picture by its extension, or when the pane's folder
     // has no file-system path. A picture file that has gone since it was listed still
-    // becomes PreviewFile. Walks the selected items (O(selected)); one stat; the decoding
-    // runs off this thread.
+    // becomes PreviewFile. Walks the selected items (O(selected)); the file's test and its
+    // decoding run off this thread, the name line and the picture change when they are done.
+    // Choices in quick succession (a held arrow key) decode only the last.
     void ShowPreviewOfSelection(const TPTShellTree& tree, const TPTShellList& list);
 
     // Empties the view and the name line, then shows or hides the panel by the check box.
@@ -74,9 +75,7 @@ signals:
 
 private:
     void openImageWindow();
-    void previewChanged();
-    // Whether the view is still decoding a file other than the one whose picture it holds.
-    bool awaitingDecode() const;
+    void mediaLoaded(const QString& path, bool found);
 
     QCheckBox* CheckViewer;
     TTitlePanel* Viewer1 = nullptr;

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -262,4 +263,28 @@ int DeepTreeDepth(const QByteArray& root, const QByteArray& name, QByteArray* bo
     }
     ::close(fd);
     return depth;
+}
+
+StalledFile::StalledFile(const QByteArray& path, const QByteArray& content) {
+    if (!WriteRaw(path, content))
+        return;
+    std::signal(SIGIO, SIG_IGN);
+    fd_ = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0 && ::fcntl(fd_, F_SETLEASE, F_WRLCK) != 0)
+        release();
+}
+
+StalledFile::~StalledFile() {
+    release();
+}
+
+bool StalledFile::waitedOn() const {
+    // An open that breaks a write lease leaves it waiting to be lowered to a read lease.
+    return fd_ >= 0 && ::fcntl(fd_, F_GETLEASE) == F_RDLCK;
+}
+
+void StalledFile::release() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }

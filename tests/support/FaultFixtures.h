@@ -94,3 +94,24 @@ bool MakeDeepTree(const QByteArray& root, int depth, const QByteArray& name,
 // How deep the chain of folders called name below root goes, and what its "bottom" file
 // holds; -1 when root cannot be opened.
 int DeepTreeDepth(const QByteArray& root, const QByteArray& name, QByteArray* bottom = nullptr);
+
+// A regular file on which every other open waits, as on a mount that stopped answering: a
+// write lease is held on it, and the kernel holds each open until the lease is given up (or
+// for lease-break-time, 45 s by default). The lease breaks' SIGIO is ignored from then on.
+// Given up when the object ends.
+class StalledFile {
+public:
+    StalledFile(const QByteArray& path, const QByteArray& content);
+    ~StalledFile();
+    StalledFile(const StalledFile&) = delete;
+    StalledFile& operator=(const StalledFile&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    // Whether an open, by any thread or process, waits on the file now.
+    bool waitedOn() const;
+    // Lets the waiting opens and those to come go on.
+    void release();
+
+private:
+    int fd_ = -1;
+};

@@ -40,8 +40,17 @@ QImage drawable(QImage image) {
 
 DecodedPicture decode(const PictureRequest& request) {
     const QFileInfo file(request.path);
-    if (!file.isFile())
+    if (!file.exists() || file.isDir())
         return {};
+    // A pipe would wait for a writer, a device for ever: only regular files are read.
+    if (!file.isFile())
+        return failed(tr("This is not a file the view can read."));
+    if (request.unchangedSize >= 0 && (file.size() != request.unchangedSize ||
+                                       file.lastModified() != request.unchangedModified)) {
+        DecodedPicture changed;
+        changed.outcome = DecodedPicture::Outcome::Changed;
+        return changed;
+    }
     const QByteArray format = PictureFormatForPath(request.path);
     if (format.isEmpty())
         return failed(tr("This is not a type of picture the view shows."));

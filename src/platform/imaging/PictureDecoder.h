@@ -3,6 +3,7 @@
 #include "Picture.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -21,14 +22,23 @@ QByteArray PictureFormatForPath(const QString& path);
 constexpr qint64 kMaxPictureBytes = 512LL * 1024 * 1024;
 
 struct PictureRequest {
+    PictureRequest(QString path, QSize viewSize)
+        : path(std::move(path))
+        , viewSize(viewSize) {}
+
     QString path;
     // The device pixels of the area the picture is shown in. The decode keeps enough pixels
     // for it; an empty size asks for the whole picture.
     QSize viewSize;
+    // When set (a finer decode of a picture already held), a file whose size or time differ
+    // from these is not decoded: it holds another picture now.
+    qint64 unchangedSize = -1;
+    QDateTime unchangedModified;
 };
 
 struct DecodedPicture {
-    enum class Outcome { Shown, Missing, Failed };
+    // Missing: no such file, or a folder. Changed: not as the request's unchanged fields say.
+    enum class Outcome { Shown, Missing, Changed, Failed };
     Outcome outcome = Outcome::Missing;
     TPicture picture; // when shown
     // The picture scaled smoothly to where it is drawn in viewSize (StretchRatioRect).
@@ -36,7 +46,9 @@ struct DecodedPicture {
     QString error; // when failed: what the user is told
 };
 
-// Decodes the file. Blocks for the whole decode (a 4000 x 3000 JPEG: tens of milliseconds
-// for a preview, over 100 ms whole); run it on a worker thread. Thread-safe, never throws:
-// a file that has gone is Missing, any other failure is Failed with a message.
+// Tests the file and decodes it. Blocks for the whole decode (a 4000 x 3000 JPEG: tens of
+// milliseconds for a preview, over 100 ms whole), and for ever on a mount that stopped
+// answering; run it on a worker thread. Thread-safe, never throws: a file that has gone is
+// Missing, one that is no regular file (a pipe, a device) or any other failure is Failed with
+// a message.
 DecodedPicture DecodePicture(const PictureRequest& request);

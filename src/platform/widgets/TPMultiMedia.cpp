@@ -13,12 +13,6 @@ namespace {
 // A view not laid out yet still gets a usable preview; it decodes finer once it is sized.
 constexpr QSize kUnsizedView(256, 256);
 
-bool sameFile(const TPicture& picture) {
-    const QFileInfo file(picture.sourcePath());
-    return file.isFile() && file.size() == picture.fileSize() &&
-           file.lastModified() == picture.fileModified();
-}
-
 } // namespace
 
 TPMultiMedia::TPMultiMedia(QWidget* parent)
@@ -37,11 +31,14 @@ TPMultiMedia::TPMultiMedia(QWidget* parent)
 
 TPMultiMedia::~TPMultiMedia() = default;
 
-void TPMultiMedia::setMediaName(const QString& path) {
-    mediaName_ = path;
+void TPMultiMedia::setMediaName(const QString& path, WhenMissing whenMissing) {
     loader_->cancel();
     refiningFor_ = {};
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    loadingName_ = path;
+    whenMissing_ = whenMissing;
+    if (whenMissing == WhenMissing::Empty || path.isEmpty())
+        mediaName_ = path;
+    if (path.isEmpty()) {
         clearPicture({});
         return;
     }
@@ -63,6 +60,10 @@ bool TPMultiMedia::isLoading() const {
     return loader_->isBusy();
 }
 
+bool TPMultiMedia::isLoadingMedia() const {
+    return isLoading() && pendingPurpose_ == Purpose::Load;
+}
+
 QSize TPMultiMedia::devicePixels(QSize size) const {
     return (QSizeF(size) * devicePixelRatioF()).toSize();
 }
@@ -71,7 +72,11 @@ void TPMultiMedia::startDecode(const QString& path, Purpose purpose) {
     QSize view = devicePixels(contentsRect().size());
     if (view.isEmpty() || !isVisible())
         view = view.expandedTo(kUnsizedView);
-    const PictureRequest request{path, view};
+    PictureRequest request{path, view};
+    if (purpose == Purpose::Refine) {
+        request.unchangedSize = picture_.fileSize();
+        request.unchangedModified = picture_.fileModified();
+    }
     pendingPurpose_ = purpose;
     if (asynchronous_)
         loader_->request(request);
@@ -93,22 +98,22 @@ void TPMultiMedia::applyDecoded(const DecodedPicture& decoded) {
         refineIfNeeded(); // the view may have grown again meanwhile
         return;
     }
-    switch (decoded.outcome) {
-    case DecodedPicture::Outcome::Shown:
-        picture_ = decoded.picture;
-        fitted_ = decoded.fitted;
-        status_.clear();
-        update();
-        emit pictureChanged();
-        refineIfNeeded();
-        break;
-    case DecodedPicture::Outcome::Missing:
-        clearPicture({});
-        break;
-    case DecodedPicture::Outcome::Failed:
-        clearPicture(decoded.error);
-        break;
+    const bool found = decoded.outcome == DecodedPicture::Outcome::Shown ||
+                       decoded.outcome == DecodedPicture::Outcome::Failed;
+    if (found || whenMissing_ == WhenMissing::Empty) {
+        mediaName_ = loadingName_;
+        if (decoded.outcome == DecodedPicture::Outcome::Shown) {
+            picture_ = decoded.picture;
+            fitted_ = decoded.fitted;
+            status_.clear();
+            update();
+            emit pictureChanged();
+        } else {
+            clearPicture(decoded.error);
+        }
     }
+    emit mediaLoaded(loadingName_, found);
+    refineIfNeeded();
 }
 
 void TPMultiMedia::refineIfNeeded() {
@@ -118,8 +123,9 @@ void TPMultiMedia::refineIfNeeded() {
     const QSize held = picture_.pixels().size();
     if (needed.width() <= held.width() && needed.height() <= held.height())
         return;
-    // Once per size: a refinement that fails is not tried again for the same size.
-    if (needed == refiningFor_ || !sameFile(picture_))
+    // Once per size: a refinement that fails, or finds the file changed, is not tried again
+    // for the same size.
+    if (needed == refiningFor_ || picture_.sourcePath().isEmpty())
         return;
     refiningFor_ = needed;
     startDecode(picture_.sourcePath(), Purpose::Refine);

@@ -24,11 +24,15 @@ public:
     explicit TPMultiMedia(QWidget* parent = nullptr);
     ~TPMultiMedia() override;
 
-    // Loads the file anew, also when it is the one shown. An empty name or a path that names
-    // no file empties the view at once. Otherwise the previous picture stays until the new
-    // one is decoded (or its failure known); pictureChanged() then fires. One stat on the
-    // calling thread; the decoding runs on a worker unless setAsynchronous(false).
-    void setMediaName(const QString& path);
+    enum class WhenMissing { Empty, Keep };
+    // Loads the file anew, also when it is the one shown. An empty name empties the view at
+    // once. Otherwise the previous picture stays until the new one is decoded or its failure
+    // known; pictureChanged() fires then. A path that names no file (or a folder) empties the
+    // view then, or with WhenMissing::Keep leaves the view and MediaName as they were.
+    // mediaLoaded() gives every answer. Never touches the file system on the calling thread:
+    // the file's test and decoding run on a worker, unless setAsynchronous(false).
+    void setMediaName(const QString& path, WhenMissing whenMissing = WhenMissing::Empty);
+    // The file shown, failed or being loaded; with WhenMissing::Keep, once it was found.
     QString MediaName() const { return mediaName_; }
 
     // The shown picture with its true width and height (0 x 0 when none). Copy it into
@@ -41,8 +45,10 @@ public:
 
     // Why the last file has no picture; empty when it has one or the view is empty.
     QString statusText() const { return status_; }
-    // Whether a decode for this view is still outstanding.
+    // Whether a decode for this view is still outstanding: a file's or a finer one's.
     bool isLoading() const;
+    // Whether a file asked for with setMediaName() is still outstanding.
+    bool isLoadingMedia() const;
 
     // Decode on the calling thread inside setMediaName() (and setPicture()) instead of on a
     // worker. For callers that need the picture when the call returns.
@@ -58,6 +64,9 @@ signals:
     void OnDblClick();
     // The picture or the status text changed: a load finished, failed or emptied the view.
     void pictureChanged();
+    // The answer to setMediaName(path): whether path named a file (its picture shown, or why
+    // not). After pictureChanged().
+    void mediaLoaded(const QString& path, bool found);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,6 +82,8 @@ private:
     void clearPicture(const QString& status);
 
     QString mediaName_;
+    QString loadingName_; // the newest file asked for
+    WhenMissing whenMissing_ = WhenMissing::Empty;
     TPicture picture_;
     QImage fitted_; // picture_ scaled to pictureRect(), in device pixels
     QString status_;

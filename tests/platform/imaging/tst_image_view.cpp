@@ -151,7 +151,12 @@ private slots:
         for (const QString& emptying : {QString(), dir.filePath("gone.png"), dir.path()}) {
             QVERIFY(load(view, path));
             QCOMPARE(view.Picture().size(), QSize(8, 6));
-            view.setMediaName(emptying); // at once, no decode
+            QSignalSpy answered(&view, &TPMultiMedia::mediaLoaded);
+            view.setMediaName(emptying);
+            if (emptying.isEmpty())
+                QVERIFY(answered.isEmpty()); // at once, no decode
+            else
+                QVERIFY(answered.wait(10000)); // the test of the file is the worker's
             QVERIFY(view.Picture().isEmpty());
             QCOMPARE(view.Picture().size(), QSize(0, 0));
             QCOMPARE(view.statusText(), QString());
