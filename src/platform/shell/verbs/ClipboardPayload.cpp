@@ -102,3 +102,8 @@ std::optional<ClipboardFiles> ReadFilesMimeData(const QMimeData* data) {
         return std::nullopt;
     return files;
 }
+
+const QStringList& FilesMimeFormats() {
+    static const QStringList formats{kGnomeFiles, kUriList, kKdeCut};
+    return formats;
+}

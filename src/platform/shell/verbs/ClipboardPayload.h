@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QStringList>
 #include <optional>
 
 class QMimeData;
@@ -33,3 +34,5 @@ QMimeData* MakeFilesMimeData(const ClipboardFiles& files);
 // application/x-kde-cutselection. URLs that are not local files are left out; none when no
 // local file is left, or when data is null. Pure.
 std::optional<ClipboardFiles> ReadFilesMimeData(const QMimeData* data);
+// The formats ReadFilesMimeData reads, the ones to fetch from another program.
+const QStringList& FilesMimeFormats();

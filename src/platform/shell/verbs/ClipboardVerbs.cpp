@@ -1,8 +1,10 @@
 #include "ShellClipboard.h"
 #include "VerbActions.h"
+#include "platform/errors/Failure.h"
 #include "platform/fileops/FileOperation.h"
 #include "platform/fileops/TFileOperationProgress.h" // FileOperation's QPointer needs the type
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <cstring>
 
@@ -29,25 +31,27 @@ VerbResult RunCopy(const VerbSubject& subject, const VerbHost&) {
 }
 
 VerbResult RunPaste(const VerbSubject& subject, const VerbHost& host) {
-    const std::optional<ClipboardFiles> files = ShellClipboard::instance().files();
-    if (!files)
+    const ClipboardOffer offer = ShellClipboard::instance().offer();
+    if (!offer.answered)
+        throw Failure(QCoreApplication::translate(
+            "ShellVerbs", "The program holding the clipboard did not answer"));
+    if (!offer.files)
         return {VerbResult::Outcome::Refused, QString::fromLocal8Bit(std::strerror(ENODATA))};
+    const ClipboardFiles& files = *offer.files;
     const QByteArray target = subject.items.first().location.path();
-    QList<QByteArray> sources = files->paths;
+    QList<QByteArray> sources = files.paths;
     // Cut files pasted back where they are stay as they are (and stay on the clipboard).
-    if (files->cut)
+    if (files.cut)
         sources.removeIf([&](const QByteArray& path) { return parentOf(path) == target; });
     if (sources.isEmpty())
         return {};
-    FileOperation* operation =
-        StartFileOperation(files->cut ? FileOperationKind::Move : FileOperationKind::Copy, sources,
-                           target, host.owner);
-    const ClipboardFiles pasted = *files;
+    FileOperation* operation = StartFileOperation(
+        files.cut ? FileOperationKind::Move : FileOperationKind::Copy, sources, target, host.owner);
     // Told through the clipboard object, which outlives any pane the paste came from.
     QObject::connect(operation, &FileOperation::finished, &ShellClipboard::instance(),
-                     [pasted](const FileOperationResult& result) {
-                         if (pasted.cut)
-                             ShellClipboard::instance().forgetMoved(pasted, result.done);
+                     [offer](const FileOperationResult& result) {
+                         if (offer.files->cut)
+                             ShellClipboard::instance().forgetMoved(offer, result.done);
                      });
     if (host.changed)
         QObject::connect(operation, &FileOperation::finished, operation,

@@ -8,7 +8,7 @@
 VerbResult RunCut(const VerbSubject& subject, const VerbHost& host);
 VerbResult RunCopy(const VerbSubject& subject, const VerbHost& host);
 // Copies or moves the clipboard's files into the subject's folder; Refused when the
-// clipboard holds no files.
+// clipboard holds no files. Raises Failure when the program holding it does not answer.
 VerbResult RunPaste(const VerbSubject& subject, const VerbHost& host);
 
 // Entries: to the Trash after a confirmation. Trashed items: for good, after one.

@@ -36,8 +36,11 @@ int AddVerbActions(QMenu* menu, const QStringList& verbs, const VerbSubject& sub
         action->setShortcutContext(Qt::WidgetShortcut);
         if (verb == QLatin1String("open"))
             menu->setDefaultAction(action);
-        if (verb == QLatin1String("paste"))
-            action->setEnabled(ShellClipboard::instance().files().has_value());
+        if (verb == QLatin1String("paste")) {
+            // An owner that does not answer gets its say when Paste is chosen.
+            const ClipboardOffer offer = ShellClipboard::instance().offer();
+            action->setEnabled(offer.files || !offer.answered);
+        }
         // Run from the event loop, with the menu closed: a verb may ask a question.
         QObject* context = menu->parent() ? menu->parent() : QCoreApplication::instance();
         QObject::connect(action, &QAction::triggered, context, [run, verb, context] {

@@ -11,4 +11,5 @@ target_sources(dyrafold_platform PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/verbs/VerbMenu.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/verbs/VerbSubject.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/verbs/WindowVerbs.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/verbs/X11Clipboard.cpp
 )

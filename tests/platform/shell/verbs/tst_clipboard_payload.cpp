@@ -135,36 +135,55 @@ private slots:
         QVERIFY(!ReadFilesMimeData(nullptr));
     }
 
-    // The lists dim what is cut; another program's cut counts as much as ours, and a later
-    // copy ends it.
-    void cutSetFollowsTheClipboard() {
+    // The lists dim what we cut, known from what we put there: another program's clipboard
+    // is not read back for it (its owner may never answer), and any change of the clipboard
+    // by someone else ends our cut. A paste still reads theirs.
+    void cutSetFollowsOurOwnFiles() {
         ShellClipboard& clipboard = ShellClipboard::instance();
         QSignalSpy changed(&clipboard, &ShellClipboard::cutChanged);
-        auto* data = new QMimeData;
-        data->setData(QStringLiteral("x-special/gnome-copied-files"), "cut\nfile:///w/a");
-        QGuiApplication::clipboard()->setMimeData(data);
+        clipboard.setFiles({{"/w/a"}, true});
         QVERIFY(clipboard.isCut("/w/a"));
         QVERIFY(clipboard.hasCutIn("/w"));
         QVERIFY(!clipboard.isCut("/w/b"));
-        clipboard.setFiles({{"/w/a"}, false});
+        QCOMPARE(changed.count(), 1);
+
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("x-special/gnome-copied-files"), "cut\nfile:///w/b");
+        QGuiApplication::clipboard()->setMimeData(data);
         QVERIFY(!clipboard.hasCut());
         QCOMPARE(changed.count(), 2);
+        QCOMPARE(clipboard.files(), (ClipboardFiles{{"/w/b"}, true}));
+
+        clipboard.setFiles({{"/w/a"}, true});
+        clipboard.setFiles({{"/w/a"}, false});
+        QVERIFY(!clipboard.hasCut());
+        QCOMPARE(changed.count(), 4);
     }
 
-    // After a move only what was not moved stays on offer; someone else's newer clipboard
-    // is left alone.
+    // After a move only what was not moved stays on offer; a clipboard changed since the
+    // paste read it, by us or by someone else, is left alone.
     void forgetMovedKeepsWhatWasLeft() {
         ShellClipboard& clipboard = ShellClipboard::instance();
         const ClipboardFiles pasted{{"/m/a", "/m/b"}, true};
         clipboard.setFiles(pasted);
-        clipboard.forgetMoved(pasted, {"/m/a"});
+        clipboard.forgetMoved(clipboard.offer(), {"/m/a"});
         QCOMPARE(clipboard.files(), (ClipboardFiles{{"/m/b"}, true}));
-        clipboard.forgetMoved({{"/m/b"}, true}, {"/m/b"});
+        clipboard.forgetMoved(clipboard.offer(), {"/m/b"});
         QVERIFY(!clipboard.files());
 
+        clipboard.setFiles(pasted);
+        ClipboardOffer offer = clipboard.offer();
         clipboard.setFiles({{"/other"}, false});
-        clipboard.forgetMoved(pasted, {"/m/a", "/m/b"});
+        clipboard.forgetMoved(offer, {"/m/a", "/m/b"});
         QCOMPARE(clipboard.files(), (ClipboardFiles{{"/other"}, false}));
+
+        clipboard.setFiles(pasted);
+        offer = clipboard.offer();
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/uri-list"), "file:///m/a\r\n");
+        QGuiApplication::clipboard()->setMimeData(data);
+        clipboard.forgetMoved(offer, {"/m/a", "/m/b"});
+        QCOMPARE(clipboard.files(), (ClipboardFiles{{"/m/a"}, false}));
     }
 };
 
