@@ -5,7 +5,9 @@
 // program waited for them for ever.
 
 #include "FaultFixtures.h"
+#include "HangingMount.h"
 #include "PaneDriving.h"
+#include "ScratchDir.h"
 #include "TestEnvironment.h"
 #include "app/FormMain.h"
 #include "panes/FolderPane.h"
@@ -30,10 +32,15 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <sys/inotify.h>
+#include <sys/mount.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -97,6 +104,42 @@ private:
     int fd_;
     QSet<QString> opened_;
     QSet<QString> closed_;
+};
+
+// Unmounts a hung mount by force, so that what waits on it fails, unless disarmed within a
+// generous 20 s: a call on the user-interface thread that waits on the mount returns then,
+// and rescued() tells.
+class Rescue {
+public:
+    explicit Rescue(const QByteArray& mount)
+        : thread_([this, mount] {
+            std::unique_lock lock(mutex_);
+            if (!disarmed_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) {
+                rescued_ = true;
+                ::umount2(mount.constData(), MNT_FORCE | MNT_DETACH);
+            }
+        }) {}
+    ~Rescue() { disarm(); }
+    Rescue(const Rescue&) = delete;
+    Rescue& operator=(const Rescue&) = delete;
+
+    void disarm() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        disarmed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool rescued() const { return rescued_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable disarmed_;
+    bool done_ = false;
+    std::atomic<bool> rescued_{false};
+    std::thread thread_;
 };
 
 // Makes the named item the list's current and only selected item, as a click does, without
@@ -243,6 +286,41 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(opens.closed().contains(stuckName(i)), 10000);
     }
 
+    // A picture on a mount whose every call waits: choosing it returns at once (its test and
+    // decoding wait on a worker), a picture elsewhere is previewed next, and the window goes
+    // while the worker still waits.
+    void aHungMountHoldsUpNeitherTheWindowNorTheNextPicture() {
+        if (!EnterPrivateMountNamespace().isEmpty())
+            QSKIP(qPrintable(EnterPrivateMountNamespace()));
+        ScratchDir dir;
+        QTemporaryDir local;
+        QVERIFY(WriteRaw(QFile::encodeName(local.filePath("here.jpg")), jpegBytes(QSize(64, 48))));
+        HangingMount mount(dir / "mnt");
+        QVERIFY2(mount.mounted(), qPrintable(mount.problem()));
+        {
+            Preview f;
+            QVERIFY(f.open(QFile::decodeName(mount.path())));
+            QVERIFY(ShowFolder(f.form.pane2(),
+                               ShellLocation::fileSystem(QFile::encodeName(local.path()))));
+            QVERIFY(choose(f.list(), QStringLiteral("picture.jpg")));
+            mount.block("all");
+            {
+                Rescue rescue(mount.path());
+                f.panel->ShowPreviewOfSelection(*f.form.pane1()->tree, *f.list());
+                rescue.disarm();
+                QVERIFY2(!rescue.rescued(), "the user-interface thread waited on the mount");
+            }
+            QTRY_VERIFY(mount.blockedCalls().contains("getattr /picture.jpg"));
+
+            TFolderPane& other = *f.form.pane2();
+            QVERIFY(choose(other.list, QStringLiteral("here.jpg")));
+            f.panel->ShowPreviewOfSelection(*other.tree, *other.list);
+            QTRY_COMPARE_WITH_TIMEOUT(f.view()->Picture().sourcePath(), local.filePath("here.jpg"),
+                                      10000);
+            QCOMPARE(f.panel->NameLine(), QStringLiteral("here.jpg"));
+        }
+    } // the mount goes: the call that waited fails, and its worker ends
+
     // The program's end leaves a decode stuck in the kernel behind: a child process chooses
     // a picture whose open never returns, closes its window and ends well within the
     // lease's 45 s.
@@ -273,6 +351,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    EnterPrivateMountNamespace();
     TestEnvironment environment;
     TApplication application(argc, argv, "Dyrafold");
     InstallFallbackIconTheme();
