@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <utility>
 
 PreviewPanel::PreviewPanel(QWidget* mainWindow, QCheckBox* checkViewer)
     : CheckViewer(checkViewer) {

@@ -24,7 +24,8 @@ class QTimer;
 class PictureLoader : public QObject {
     Q_OBJECT
 public:
-    // Longer than a key's auto-repeat interval (25 to 40 ms on desktops), short beside a click.
+    // Longer than a key's auto-repeat interval (30 to 40 ms on the usual desktops), short
+    // beside a click.
     static constexpr std::chrono::milliseconds kSettle{100};
     // Several times a preview's decode (tens of milliseconds).
     static constexpr std::chrono::milliseconds kStuck{500};
