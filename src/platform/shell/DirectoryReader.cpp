@@ -9,26 +9,37 @@
 
 namespace {
 
-void fillFromStat(const struct stat& st, DirectoryEntry& entry) {
-    entry.size = S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
-    entry.modified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    entry.mode = st.st_mode;
-    entry.isFolder = S_ISDIR(st.st_mode);
+constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
+
+qint64 milliseconds(const struct statx_timestamp& t) {
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void fillFromStat(const struct statx& st, DirectoryEntry& entry) {
+    entry.isFolder = S_ISDIR(st.stx_mode);
+    entry.size = entry.isFolder ? 0 : qint64(st.stx_size);
+    entry.modified = milliseconds(st.stx_mtime);
+    entry.mode = st.stx_mode;
+}
+
+// One statx of name in the folder open as dirFd; never mounts what an automount point hides.
+bool statxAt(int dirFd, const char* name, int flags, struct statx& st) {
+    return ::statx(dirFd, name, flags | AT_NO_AUTOMOUNT, kStatMask, &st) == 0;
 }
 
 // Fills entry for name inside the folder open as dirFd; false when it vanished meanwhile.
 bool statAt(int dirFd, const char* name, unsigned char type, DirectoryEntry& entry) {
-    struct stat st;
+    struct statx st;
     if (type == DT_LNK || type == DT_UNKNOWN) {
-        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (!statxAt(dirFd, name, AT_SYMLINK_NOFOLLOW, st))
             return false;
-        entry.isSymlink = S_ISLNK(st.st_mode);
+        entry.isSymlink = S_ISLNK(st.stx_mode);
         if (!entry.isSymlink) {
             fillFromStat(st, entry);
             return true;
         }
     }
-    if (::fstatat(dirFd, name, &st, 0) == 0) {
+    if (statxAt(dirFd, name, 0, st)) {
         fillFromStat(st, entry);
         return true;
     }
@@ -37,11 +48,16 @@ bool statAt(int dirFd, const char* name, unsigned char type, DirectoryEntry& ent
     // A dangling link: listed, with no size.
     entry.isBrokenLink = true;
     entry.size = -1;
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        entry.modified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        entry.mode = st.st_mode;
+    if (statxAt(dirFd, name, AT_SYMLINK_NOFOLLOW, st)) {
+        entry.modified = milliseconds(st.stx_mtime);
+        entry.mode = st.stx_mode;
     }
     return true;
+}
+
+bool isEntryName(const QByteArray& name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
+           !name.contains('\0');
 }
 
 } // namespace
@@ -101,4 +117,23 @@ bool StatEntry(const QByteArray& path, DirectoryEntry& entry) {
     const qsizetype slash = path.lastIndexOf('/');
     entry.name = slash >= 0 ? path.mid(slash + 1) : path;
     return statAt(AT_FDCWD, path.constData(), DT_UNKNOWN, entry);
+}
+
+int StatEntriesIn(const QByteArray& folder, const QList<QByteArray>& names,
+                  std::vector<std::optional<DirectoryEntry>>& entries) {
+    entries.assign(size_t(names.size()), std::nullopt);
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return errno;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!isEntryName(names[i]))
+            continue;
+        DirectoryEntry entry;
+        if (!statAt(dirFd, names[i].constData(), DT_UNKNOWN, entry))
+            continue;
+        entry.name = names[i];
+        entries[size_t(i)] = std::move(entry);
+    }
+    ::close(dirFd);
+    return 0;
 }

@@ -5,6 +5,8 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 struct DirectoryReadOptions {
     bool foldersOnly = false; // leave files out (a tree needs only folders)
@@ -24,3 +26,11 @@ int ReadDirectory(const QByteArray& path, const DirectoryReadOptions& options,
 // The stat data of one path, as ReadDirectory gives it for an entry. Returns false when the
 // path does not exist (a broken link still returns true, flagged).
 bool StatEntry(const QByteArray& path, DirectoryEntry& entry);
+
+// The stat data of the named entries of the folder at path, each looked up alone, as
+// ReadDirectory gives them: entries[i] belongs to names[i], empty when it does not exist (or
+// is no entry name: empty, ".", ".." or holding a "/"). Blocking I/O that grows with the
+// names, not with the folder: worker threads only. Returns 0, or the errno of the failure to
+// open the folder (every entry empty then).
+int StatEntriesIn(const QByteArray& path, const QList<QByteArray>& names,
+                  std::vector<std::optional<DirectoryEntry>>& entries);

@@ -38,10 +38,11 @@ QString sizeText(qint64 bytes) {
 
 FileListModel::FileListModel(QObject* parent)
     : QAbstractTableModel(parent)
+    , watcher_(FolderWatcher::Watch::Contents)
     , current_(EmptySnapshot()) {
     connect(&lister_, &FolderLister::listed, this, &FileListModel::onListed);
     connect(&lister_, &FolderLister::finished, this, &FileListModel::onFinished);
-    connect(&watcher_, &FolderWatcher::foldersChanged, this, &FileListModel::onFolderChanged);
+    connect(&watcher_, &FolderWatcher::changed, this, &FileListModel::onFolderChanged);
     connect(&ShellClipboard::instance(), &ShellClipboard::cutChanged, this,
             &FileListModel::onCutChanged);
 }
@@ -76,12 +77,27 @@ void FileListModel::setFilter(const QString& filter) {
     startRead();
 }
 
-void FileListModel::startRead(const Rename& rename) {
+void FileListModel::updateEntries(const QList<QByteArray>& names) {
+    if (!folder_.isFileSystem() || names.isEmpty())
+        return;
+    for (const QByteArray& name : names)
+        namesWanted_.insert(name);
+    startNext();
+}
+
+bool FileListModel::isFilling() const {
+    return work_ == Work::Reading || work_ == Work::Patching || readWanted_ ||
+           !namesWanted_.isEmpty();
+}
+
+void FileListModel::startRead(Rename rename) {
     readWanted_ = false;
-    sorting_ = false;
+    namesWanted_.clear();
+    renameWanted_ = {};
+    patchedSinceRead_ = 0;
     if (folder_.isNull()) {
         lister_.cancel();
-        filling_ = false;
+        work_ = Work::None;
         lastError_ = 0;
         emit fillComplete();
         return;
@@ -93,7 +109,23 @@ void FileListModel::startRead(const Rename& rename) {
     request.base = current_;
     request.renamedFrom = rename.from;
     request.renamedTo = rename.to;
-    filling_ = true;
+    work_ = Work::Reading;
+    lister_.start(request);
+}
+
+void FileListModel::startPatch() {
+    ListRequest request;
+    request.folder = folder_;
+    request.filter = filter_;
+    request.order = current_->order;
+    request.base = current_;
+    request.names = namesWanted_.values();
+    request.renamedFrom = renameWanted_.from;
+    request.renamedTo = renameWanted_.to;
+    patchedSinceRead_ += int(namesWanted_.size());
+    namesWanted_.clear();
+    renameWanted_ = {};
+    work_ = Work::Patching;
     lister_.start(request);
 }
 
@@ -103,24 +135,47 @@ void FileListModel::startSort() {
     request.order = order_;
     request.base = current_;
     request.read = false;
-    sorting_ = true;
+    work_ = Work::Sorting;
     lister_.start(request);
+}
+
+void FileListModel::startNext() {
+    if (work_ != Work::None)
+        return; // onFinished comes back here
+    const qsizetype rows = current_->rows.size();
+    // Entries looked at one by one cost about what a read costs for each; past a share of
+    // the folder, or once the patches since the last read add up to the folder, read it.
+    const bool tooMany = namesWanted_.size() > qMax<qsizetype>(kFewestToRead, rows / 2) ||
+                         patchedSinceRead_ > qMax<qsizetype>(4 * kFewestToRead, rows);
+    if (readWanted_ || (!namesWanted_.isEmpty() && tooMany))
+        startRead(renameWanted_);
+    else if (!namesWanted_.isEmpty())
+        startPatch();
+    else if (current_->order != order_)
+        startSort();
 }
 
 void FileListModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= ListColumnCount)
         return;
     order_ = {column, order};
-    // A read under way sorts by the new order only if started anew; let it finish instead.
-    if (!filling_)
-        startSort();
+    // Work under way finishes first, in the order it began with.
+    startNext();
 }
 
-void FileListModel::onFolderChanged() {
-    if (filling_)
-        readWanted_ = true; // the read in flight may have missed the change
-    else
-        startRead();
+void FileListModel::onFolderChanged(const QList<FolderChange>& changes) {
+    if (!folder_.isFileSystem())
+        return;
+    for (const FolderChange& change : changes) {
+        if (change.folder != folder_.path())
+            continue;
+        if (change.everything)
+            readWanted_ = true;
+        for (const QList<QByteArray>* names : {&change.names, &change.touched})
+            for (const QByteArray& name : *names)
+                namesWanted_.insert(name);
+    }
+    startNext();
 }
 
 void FileListModel::onListed(const ListResult& result) {
@@ -128,21 +183,17 @@ void FileListModel::onListed(const ListResult& result) {
 }
 
 void FileListModel::onFinished(int error) {
-    const bool wasFilling = filling_;
-    filling_ = false;
-    sorting_ = false;
-    if (wasFilling) {
+    const bool updated = work_ == Work::Reading || work_ == Work::Patching;
+    work_ = Work::None;
+    if (updated) {
         lastError_ = error;
         // A folder that could not be watched before (made since, or back again) is now.
         if (error == 0 && folder_.isFileSystem())
             watcher_.addFolder(folder_.path());
     }
-    // A change seen during the read, or a sort asked for meanwhile, comes next.
-    if (readWanted_)
-        startRead();
-    else if (current_->order != order_)
-        startSort();
-    if (wasFilling)
+    // Changes seen meanwhile, or a sort asked for meanwhile, come next.
+    startNext();
+    if (updated)
         emit fillComplete();
 }
 
@@ -407,8 +458,14 @@ bool FileListModel::setData(const QModelIndex& index, const QVariant& value, int
     const QByteArray from = snapshot->name(row).toByteArray();
     const QByteArray to = typed.toUtf8();
     RenameInFolder(snapshot->folder.path(), from, to);
-    // Read at once rather than after the watcher's pause, naming the item's new name so that
-    // it keeps its selection.
-    startRead({from, to});
+    // Looked at again at once rather than after the watcher's pause, naming the item's new
+    // name so that it keeps its selection. A read under way may have seen either name: it
+    // starts again, told of the rename.
+    if (work_ == Work::Reading) {
+        startRead({from, to});
+    } else {
+        renameWanted_ = {from, to};
+        updateEntries({from, to});
+    }
     return true;
 }

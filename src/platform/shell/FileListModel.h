@@ -7,6 +7,7 @@
 #include "ShellLocation.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
 
 // The rows of one list: the entries of a file-system folder or the items of a virtual one,
 // in four columns (Name, Size, Type, Modified), folders first and sorted by a column.
@@ -15,7 +16,11 @@
 // model only applies finished results, in O(changed rows) for a few changes and O(n) for a
 // reordering, never O(n log n). The model watches its folder and brings itself up to date
 // after a change made by any program, keeping the selection and the current item (they are
-// persistent indexes) where the entries still exist.
+// persistent indexes) where the entries still exist: the entries the watch names are looked
+// at again alone (a patch: rows inserted, removed or changed in place, never a reset), and
+// the folder is read again only when the watch lost events or the changes pile up past a
+// share of the folder. Every row keeps the size and date the listing read, so that totals
+// can follow the row signals without asking the file system again.
 //
 // Rows are compact (see ListRow): the display texts are made when a view asks for them.
 // Items cut to the clipboard are shown dimmed (CutRole), following every clipboard change.
@@ -42,8 +47,11 @@ public:
     // nothing. Kept when the folder changes.
     void setFilter(const QString& filter);
     QString filter() const { return filter_; }
-    // Whether a read is under way (fillComplete will follow).
-    bool isFilling() const { return filling_; }
+    // Looks at these entries (raw names) again at once, as a change the watch reported;
+    // fillComplete follows. For a change the list made itself. File-system folders only.
+    void updateEntries(const QList<QByteArray>& names);
+    // Whether a read or an update is under way or due (fillComplete will follow).
+    bool isFilling() const;
     // 0, or the errno of the last read's failure.
     int lastError() const { return lastError_; }
     // The pause after a change in the folder before the list follows it.
@@ -71,7 +79,7 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 signals:
-    // After every fill: a new folder, refresh(), a new filter, and the update after a change
+    // After every fill: a new folder, refresh(), a new filter, and each update after a change
     // inside the folder.
     void fillComplete();
 
@@ -80,13 +88,19 @@ private:
         QByteArray from;
         QByteArray to;
     };
+    enum class Work { None, Reading, Patching, Sorting }; // the request in flight
+    // Below this many changed entries a patch never gives way to a read.
+    static constexpr int kFewestToRead = 1024;
+
     bool isRow(const QModelIndex& index) const;
     const ListRow& rowAt(int row, const ListSnapshot*& snapshot) const;
-    void startRead(const Rename& rename = {});
+    void startRead(Rename rename = {});
+    void startPatch();
     void startSort();
+    void startNext();
     void onListed(const ListResult& result);
     void onFinished(int error);
-    void onFolderChanged();
+    void onFolderChanged(const QList<FolderChange>& changes);
     void apply(const ListResult& result);
     void applyHunks(const ListResult& result);
     void applyReorder(const ListResult& result);
@@ -100,9 +114,11 @@ private:
     QString filter_;
     ListSortOrder order_;     // the order asked for
     ListSnapshotPtr current_; // what the rows show
-    bool filling_ = false;    // the request in flight reads the folder
-    bool sorting_ = false;    // the request in flight only sorts
-    bool readWanted_ = false; // the folder changed while the lister was busy
+    Work work_ = Work::None;
+    bool readWanted_ = false;         // the watch lost track of the folder
+    QSet<QByteArray> namesWanted_;    // entries to look at again once the lister is free
+    Rename renameWanted_;             // among namesWanted_: a rename made in the list
+    qsizetype patchedSinceRead_ = 0; // entries patched since the folder was last read
     int lastError_ = 0;
 
     // While the hunks of one change are applied, rows before boundary_ come from next_, the

@@ -18,6 +18,8 @@ struct FolderTreeModel::Node {
     State state = State::Unread;
     bool readAgain = false; // a change was reported while a read ran
     quint64 request = 0;    // the read running, 0 when none
+    QList<QByteArray> requestNames; // the entries the running read looks at; all when empty
+    QSet<QByteArray> namesAgain;    // entries reported changed while a read ran
     int error = 0;          // errno of the last read
     std::vector<std::unique_ptr<Node>> children;
 };
@@ -157,10 +159,25 @@ void FolderTreeModel::startRead(Node* node) {
     const bool wasWatched = node->state != Node::State::Unread;
     if (node->state == Node::State::Unread)
         node->state = Node::State::Reading;
+    node->namesAgain.clear();
+    node->requestNames.clear();
     node->request = reader_->read(node->location);
     requests_.insert(node->request, node);
     if (!wasWatched && node->location.isFileSystem())
         emit readFoldersChanged();
+}
+
+void FolderTreeModel::startNamesRead(Node* node) {
+    if (node->request != 0 || node->namesAgain.isEmpty())
+        return;
+    if (node->namesAgain.size() > kMostNamesLookedAt) {
+        startRead(node);
+        return;
+    }
+    node->requestNames = node->namesAgain.values();
+    node->namesAgain.clear();
+    node->request = reader_->readNames(node->location, node->requestNames);
+    requests_.insert(node->request, node);
 }
 
 void FolderTreeModel::applyRead(quint64 request, const QList<TreeChild>& children, int error) {
@@ -170,15 +187,39 @@ void FolderTreeModel::applyRead(quint64 request, const QList<TreeChild>& childre
     node->request = 0;
     node->error = error;
     node->state = Node::State::Read;
-    mergeChildren(node, children);
+    if (node->requestNames.isEmpty())
+        mergeChildren(node, children);
+    else
+        mergeNamed(node, node->requestNames, children);
+    node->requestNames.clear();
     const QModelIndex index = indexOf(node);
     if (node->children.empty())
         emit dataChanged(index, index); // the view drops the expand arrow
     if (node->readAgain) {
         node->readAgain = false;
         startRead(node);
+    } else {
+        startNamesRead(node);
     }
     emit childrenRead(index);
+}
+
+void FolderTreeModel::mergeNamed(Node* node, const QList<QByteArray>& names,
+                                 const QList<TreeChild>& found) {
+    // The children as they are now: the kept ones, less the named ones that are no folders
+    // any more, with the named folders added; then merged as a read of them all would be.
+    const QSet<QByteArray> named(names.begin(), names.end());
+    QList<TreeChild> fresh;
+    fresh.reserve(qsizetype(node->children.size()) + found.size());
+    for (const auto& child : node->children) {
+        const QByteArray name = child->location.name();
+        if (!named.contains(name))
+            fresh << TreeChild{child->location, child->name, child->iconName,
+                               child->mayHaveChildren};
+    }
+    fresh += found;
+    std::sort(fresh.begin(), fresh.end(), TreeReader::childLess);
+    mergeChildren(node, fresh);
 }
 
 void FolderTreeModel::mergeChildren(Node* node, const QList<TreeChild>& fresh) {
@@ -336,6 +377,33 @@ void FolderTreeModel::refreshFolders(const QList<QByteArray>& paths) {
     }
     for (Node* node : due)
         startRead(node);
+}
+
+void FolderTreeModel::applyChanges(const QList<FolderChange>& changes) {
+    QHash<QByteArray, const FolderChange*> byFolder;
+    for (const FolderChange& change : changes)
+        byFolder.insert(change.folder, &change);
+    std::vector<Node*> pending{invisibleRoot_.get()};
+    std::vector<std::pair<Node*, const FolderChange*>> due;
+    while (!pending.empty()) {
+        Node* node = pending.back();
+        pending.pop_back();
+        if (node->location.isFileSystem() && node->state != Node::State::Unread) {
+            if (const FolderChange* change = byFolder.value(node->location.path()))
+                due.emplace_back(node, change);
+        }
+        for (const auto& child : node->children)
+            pending.push_back(child.get());
+    }
+    for (const auto& [node, change] : due) {
+        if (change->everything) {
+            startRead(node);
+            continue;
+        }
+        for (const QByteArray& name : change->names)
+            node->namesAgain.insert(name);
+        startNamesRead(node);
+    }
 }
 
 bool FolderTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderWatcher.h"
 #include "ShellLocation.h"
 #include "TreeReader.h"
 
@@ -59,6 +60,10 @@ public:
     QList<QByteArray> readFolders() const;
     // Re-reads the children of every node that shows one of these folders. O(nodes).
     void refreshFolders(const QList<QByteArray>& paths);
+    // Brings the nodes that show these folders up to date: the entries named are looked at
+    // again one by one (O(names) I/O on the reader's threads), a folder that changed in
+    // ways the watch could not follow is read again. O(nodes + children).
+    void applyChanges(const QList<FolderChange>& changes);
 
 signals:
     // After each read of node's children has been applied (also when it failed).
@@ -71,13 +76,17 @@ signals:
 
 private:
     struct Node;
+    // Past this many names a folder is read again as a whole.
+    static constexpr int kMostNamesLookedAt = 4096;
 
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOf(const Node* node) const;
     std::unique_ptr<Node> makeNode(Node* parent, const TreeChild& child) const;
     void startRead(Node* node);
+    void startNamesRead(Node* node);
     void applyRead(quint64 request, const QList<TreeChild>& children, int error);
     void mergeChildren(Node* node, const QList<TreeChild>& children);
+    void mergeNamed(Node* node, const QList<QByteArray>& names, const QList<TreeChild>& found);
     void removeChildren(Node* node, int first, int last);
     void insertChildren(Node* node, int row, const QList<TreeChild>& children);
     void forgetRequests(Node* node);

@@ -9,11 +9,12 @@
 
 namespace {
 
-constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+constexpr uint32_t kEntriesMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                  IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+constexpr uint32_t kContentsMask = IN_MODIFY | IN_ATTRIB;
 
-// However busy the folder, a report is never held back longer than this.
-constexpr int kLongestHold = 2000;
+// A file being written is looked at again no more often than this.
+constexpr int kContentPause = 500;
 
 QByteArray normalised(const QByteArray& path) {
     QByteArray p = path;
@@ -24,8 +25,9 @@ QByteArray normalised(const QByteArray& path) {
 
 } // namespace
 
-FolderWatcher::FolderWatcher(QObject* parent)
-    : QObject(parent) {
+FolderWatcher::FolderWatcher(Watch watch, QObject* parent)
+    : QObject(parent)
+    , mask_(kEntriesMask | (watch == Watch::Contents ? kContentsMask : 0)) {
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &FolderWatcher::report);
@@ -102,7 +104,7 @@ void FolderWatcher::setPause(int milliseconds) {
 bool FolderWatcher::watch(const QByteArray& path) {
     if (fd_ < 0)
         return false;
-    const int wd = ::inotify_add_watch(fd_, path.constData(), kWatchMask);
+    const int wd = ::inotify_add_watch(fd_, path.constData(), mask_);
     if (wd < 0)
         return false;
     wdOfPath_.insert(path, wd);
@@ -148,15 +150,18 @@ void FolderWatcher::readEvents() {
             if (event->mask & IN_Q_OVERFLOW) {
                 // Events were lost: any folder may have changed.
                 for (const QByteArray& p : std::as_const(requested_))
-                    markChanged(p);
+                    note(p, {}, false);
                 continue;
             }
             const auto found = pathsOfWd_.constFind(event->wd);
             if (found == pathsOfWd_.constEnd())
                 continue; // a watch we dropped already
             const QList<QByteArray> paths = found.value();
+            // The name is padded with zero bytes; an event without one is the folder's own.
+            const QByteArray name = event->len ? QByteArray(event->name) : QByteArray();
+            const bool contentOnly = !(event->mask & ~(kContentsMask | IN_ISDIR));
             for (const QByteArray& p : paths)
-                markChanged(p);
+                note(p, name, contentOnly);
             if (event->mask & IN_IGNORED) {
                 forgetWatch(event->wd);
             } else if (event->mask & IN_MOVE_SELF) {
@@ -169,22 +174,58 @@ void FolderWatcher::readEvents() {
     }
 }
 
-void FolderWatcher::markChanged(const QByteArray& path) {
-    pending_.insert(path);
-    if (!timer_->isActive())
-        firstPending_.start();
-    const qint64 left = qMax<qint64>(0, qMax(kLongestHold, pause_) - firstPending_.elapsed());
-    timer_->start(int(qMin<qint64>(pause_, left)));
+void FolderWatcher::note(const QByteArray& path, const QByteArray& name, bool contentOnly) {
+    Pending& pending = pending_[path];
+    if (name.isEmpty()) {
+        pending.everything = true;
+    } else if (!pending.everything) {
+        if (!contentOnly) {
+            pending.names.insert(name);
+            pending.touched.remove(name);
+        } else if (!pending.names.contains(name)) {
+            if (pending.touched.isEmpty())
+                sinceTouched_.start();
+            pending.touched.insert(name);
+        }
+        if (pending.names.size() + pending.touched.size() > mostNames_) {
+            pending.everything = true;
+            pending.names.clear();
+            pending.touched.clear();
+        }
+    }
+    schedule(contentOnly && !name.isEmpty());
+}
+
+void FolderWatcher::schedule(bool contentOnly) {
+    qint64 due = sinceReport_.isValid() ? qMax<qint64>(0, pause_ - sinceReport_.elapsed()) : 0;
+    if (contentOnly) {
+        bool entries = false;
+        for (const Pending& pending : std::as_const(pending_))
+            entries = entries || pending.everything || !pending.names.isEmpty();
+        if (entries && timer_->isActive())
+            return; // the report of the entries takes this along
+        if (!entries)
+            due = qMax<qint64>(due, kContentPause - sinceTouched_.elapsed());
+    }
+    if (!timer_->isActive() || timer_->remainingTime() > due)
+        timer_->start(int(due));
 }
 
 void FolderWatcher::report() {
-    if (pending_.isEmpty())
-        return;
-    QList<QByteArray> changed;
-    for (const QByteArray& p : std::as_const(requested_))
-        if (pending_.contains(p))
-            changed.append(p);
+    QList<FolderChange> changes;
+    for (const QByteArray& p : std::as_const(requested_)) {
+        const auto found = pending_.find(p);
+        if (found == pending_.end())
+            continue;
+        FolderChange change;
+        change.folder = p;
+        change.everything = found->everything;
+        change.names = found->names.values();
+        change.touched = found->touched.values();
+        changes.append(std::move(change));
+    }
     pending_.clear();
-    if (!changed.isEmpty())
-        emit foldersChanged(changed);
+    sinceReport_.start();
+    if (!changes.isEmpty())
+        emit changed(changes);
 }

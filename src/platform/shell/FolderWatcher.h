@@ -4,23 +4,41 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QSet>
 
 class QSocketNotifier;
 class QTimer;
 
-// Watches folders for entries created, deleted or renamed (not for size or date changes)
-// through inotify, on the thread that owns it (reading inotify events is cheap; no I/O that
-// grows with a folder). Coalesces bursts: reports after a pause with no further events, and
-// at the latest a few seconds after the first unreported event, so that a long stream of
-// changes (a big copy into the folder) still shows up while it runs.
+// What changed in one watched folder since the last report.
+struct FolderChange {
+    QByteArray folder;
+    // Raw names of entries created, deleted or renamed (either name), each once.
+    QList<QByteArray> names;
+    // Raw names of entries only written to or whose attributes changed, not among names.
+    QList<QByteArray> touched;
+    // Events were lost (the kernel's queue overflowed, or too many names piled up), or the
+    // folder itself changed: only reading it again tells what it holds.
+    bool everything = false;
+};
+Q_DECLARE_METATYPE(FolderChange)
+
+// Watches folders through inotify, on the thread that owns it, and says which entries of
+// each folder changed: created, deleted or renamed, and with Contents also written to or
+// given new attributes (size, date, mode). Reading inotify events is cheap; nothing here
+// grows with a folder. Coalesces bursts: the first event after a quiet spell is reported at
+// once (after the events already queued), later ones at most once per pause, and entries
+// only written to at most once per contentPause, so that a file being written does not keep
+// the list busy.
 //
 // Every call runs on the owning thread; adding or removing a folder is one system call.
 class FolderWatcher : public QObject {
     Q_OBJECT
 public:
-    explicit FolderWatcher(QObject* parent = nullptr);
+    enum class Watch { Entries, Contents };
+
+    explicit FolderWatcher(Watch watch = Watch::Entries, QObject* parent = nullptr);
     ~FolderWatcher() override;
 
     // Raw path bytes; a trailing "/" is ignored. Watching twice is harmless; a folder that
@@ -32,30 +50,41 @@ public:
     QList<QByteArray> folders() const;
     // Whether the kernel watches the folder now (false after it was deleted or moved away).
     bool isWatching(const QByteArray& path) const;
-    void setPause(int milliseconds); // default 150
+    void setPause(int milliseconds); // default 40
     int pause() const { return pause_; }
+    // Past this many names a folder is reported as everything. Default 65,536.
+    void setMostNames(int names) { mostNames_ = qMax(1, names); }
 
 signals:
-    // The watched folders whose entries changed since the last report. When the kernel's
-    // event queue overflowed, every watched folder is reported.
-    void foldersChanged(const QList<QByteArray>& paths);
+    // The watched folders that changed since the last report, in the order asked for. When
+    // the kernel's event queue overflowed, every watched folder comes as everything.
+    void changed(const QList<FolderChange>& changes);
 
 private:
+    struct Pending {
+        QSet<QByteArray> names;
+        QSet<QByteArray> touched;
+        bool everything = false;
+    };
     void readEvents();
-    void markChanged(const QByteArray& path);
+    void note(const QByteArray& path, const QByteArray& name, bool contentOnly);
+    void schedule(bool contentOnly);
     void report();
     bool watch(const QByteArray& path);
     void unwatch(const QByteArray& path);
     void forgetWatch(int wd);
 
+    quint32 mask_ = 0;
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     QTimer* timer_ = nullptr;
-    QElapsedTimer firstPending_;
-    int pause_ = 150;
+    QElapsedTimer sinceReport_;  // since the last report (invalid before the first)
+    QElapsedTimer sinceTouched_; // since the first unreported content change
+    int pause_ = 40;
+    int mostNames_ = 65536;
     QList<QByteArray> requested_;             // in the order asked for
     QSet<QByteArray> requestedSet_;           // the same, for lookups
     QHash<QByteArray, int> wdOfPath_;         // folders the kernel watches now
     QHash<int, QList<QByteArray>> pathsOfWd_; // one inode can be reached by several paths
-    QSet<QByteArray> pending_;
+    QHash<QByteArray, Pending> pending_;
 };

@@ -12,24 +12,13 @@ QByteArrayView identity(const ListSnapshot& snapshot, const ListRow& row) {
     return snapshot.name(row);
 }
 
-int compareBytes(QByteArrayView a, QByteArrayView b) {
-    const int c = std::memcmp(a.data(), b.data(), size_t(qMin(a.size(), b.size())));
-    if (c != 0)
-        return c;
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 // The rows' indices in the order of their identities.
 std::vector<int> byIdentity(const ListSnapshot& snapshot, const std::vector<QByteArrayView>& ids) {
     std::vector<int> order(snapshot.rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return compareBytes(ids[a], ids[b]) < 0; });
+              [&](int a, int b) { return CompareRawNames(ids[a], ids[b]) < 0; });
     return order;
-}
-
-bool sameData(const ListRow& a, const ListRow& b) {
-    return a.size == b.size && a.modified == b.modified && a.type == b.type && a.flags == b.flags;
 }
 
 } // namespace
@@ -71,7 +60,7 @@ ListChange DiffListings(const ListSnapshot& before, const ListSnapshot& after,
     const std::vector<int> oldSorted = byIdentity(before, oldIds);
     const std::vector<int> newSorted = byIdentity(after, newIds);
     for (size_t a = 0, b = 0; a < oldSorted.size() && b < newSorted.size();) {
-        const int c = compareBytes(oldIds[oldSorted[a]], newIds[newSorted[b]]);
+        const int c = CompareRawNames(oldIds[oldSorted[a]], newIds[newSorted[b]]);
         if (c < 0) {
             ++a;
         } else if (c > 0) {
@@ -84,6 +73,31 @@ ListChange DiffListings(const ListSnapshot& before, const ListSnapshot& after,
         }
     }
 
+    std::vector<char> changed(nNew, 0);
+    for (int j = 0; j < nNew; ++j) {
+        const int i = newToOld[j];
+        changed[j] = i >= 0 && (!before.rows[i].sameData(after.rows[j]) ||
+                                identity(before, before.rows[i]) != identity(after, after.rows[j]));
+    }
+    return MappedChange(std::move(oldToNew), newToOld, changed, maxHunks);
+}
+
+ListChange GrownListing(const ListSnapshot& part, const ListSnapshot& whole) {
+    std::vector<int> oldToNew(part.rows.size(), -1), newToOld(whole.rows.size(), -1);
+    for (size_t i = 0, j = 0; i < part.rows.size() && j < whole.rows.size(); ++j) {
+        if (part.name(part.rows[i]) == whole.name(whole.rows[j])) {
+            oldToNew[i] = int(j);
+            newToOld[j] = int(i);
+            ++i;
+        }
+    }
+    return MappedChange(std::move(oldToNew), newToOld, std::vector<char>(whole.rows.size(), 0));
+}
+
+ListChange MappedChange(std::vector<int> oldToNew, const std::vector<int>& newToOld,
+                        const std::vector<char>& changed, int maxHunks) {
+    const int nOld = int(oldToNew.size());
+    const int nNew = int(newToOld.size());
     ListChange change;
     // Rows that stayed keep their order unless a changed sort key moved one of them.
     bool moved = false;
@@ -97,8 +111,7 @@ ListChange DiffListings(const ListSnapshot& before, const ListSnapshot& after,
         int i = 0, j = 0;
         while (i < nOld || j < nNew) {
             if (i < nOld && j < nNew && oldToNew[i] == j) {
-                if (!sameData(before.rows[i], after.rows[j]) ||
-                    identity(before, before.rows[i]) != identity(after, after.rows[j]))
+                if (changed[j])
                     change.changed.push_back(j);
                 ++i;
                 ++j;

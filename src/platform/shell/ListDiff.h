@@ -35,6 +35,17 @@ ListChange DiffListings(const ListSnapshot& before, const ListSnapshot& after,
                         const QByteArray& renamedFrom = {}, const QByteArray& renamedTo = {},
                         int maxHunks = 256);
 
+// The change that takes old rows to new rows: oldToNew[i] is the new row of old row i (-1:
+// gone), newToOld[j] the old row of new row j (-1: new), changed[j] flags kept rows whose
+// shown data changed. Hunks when the kept rows keep their order and there are at most
+// maxHunks of them, else a reordering. O(rows).
+ListChange MappedChange(std::vector<int> oldToNew, const std::vector<int>& newToOld,
+                        const std::vector<char>& changed, int maxHunks = 256);
+
+// The change from part, the rows of a read so far, to whole, all of them: part's rows are
+// among whole's, in the same order. O(rows), with no sorting.
+ListChange GrownListing(const ListSnapshot& part, const ListSnapshot& whole);
+
 // The change that replaces everything (before has no rows, or nothing is kept).
 ListChange InsertAll(int count);
 // The change of a re-sort; order is SortedOrder's result.

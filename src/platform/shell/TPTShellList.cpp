@@ -355,7 +355,7 @@ bool TPTShellList::CreateNewFolder(bool edit) {
     }
     newFolder_ = made.name;
     editNewFolder_ = edit;
-    model_->refresh();
+    model_->updateEntries({made.name});
     return true;
 }
 

@@ -49,7 +49,7 @@ TPTShellTree::TPTShellTree(QWidget* parent)
     : QTreeView(parent)
     , model_(new FolderTreeModel(this))
     , navigation_(new TreeNavigation(model_, this))
-    , watcher_(new FolderWatcher(this))
+    , watcher_(new FolderWatcher(FolderWatcher::Watch::Entries, this))
     , followTimer_(new QTimer(this)) {
     // Before setModel: the selection model, connected there, would otherwise move the
     // selection to a sibling of a folder that goes before the tree picks its ancestor.
@@ -76,7 +76,7 @@ TPTShellTree::TPTShellTree(QWidget* parent)
             [this](const QModelIndex& node) { arrived(node); });
     connect(model_, &FolderTreeModel::readFoldersChanged, this,
             [this] { watcher_->setFolders(model_->readFolders()); });
-    connect(watcher_, &FolderWatcher::foldersChanged, model_, &FolderTreeModel::refreshFolders);
+    connect(watcher_, &FolderWatcher::changed, model_, &FolderTreeModel::applyChanges);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
         if (vanished_) {
             vanished_ = false;

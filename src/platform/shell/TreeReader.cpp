@@ -19,11 +19,31 @@ TreeReader::~TreeReader() {
 }
 
 quint64 TreeReader::read(const ShellLocation& folder) {
+    return post([folder](int& error, const std::atomic<bool>* stop) {
+        return readNow(folder, error, stop);
+    });
+}
+
+quint64 TreeReader::readNames(const ShellLocation& folder, const QList<QByteArray>& names) {
+    return post([folder, names](int& error, const std::atomic<bool>*) {
+        std::vector<std::optional<DirectoryEntry>> entries;
+        error = StatEntriesIn(folder.path(), names, entries);
+        QList<TreeChild> children;
+        for (const std::optional<DirectoryEntry>& entry : entries)
+            if (entry && entry->isFolder)
+                children << TreeChild{folder.child(entry->name), QString::fromUtf8(entry->name),
+                                      QStringLiteral("folder"), true};
+        return children;
+    });
+}
+
+quint64 TreeReader::post(
+    std::function<QList<TreeChild>(int& error, const std::atomic<bool>* stop)> work) {
     const quint64 request = ++lastRequest_;
     std::shared_ptr<std::atomic<bool>> stop = stop_;
-    pool_.start([this, request, folder, stop] {
+    pool_.start([this, request, work = std::move(work), stop] {
         int error = 0;
-        QList<TreeChild> children = readNow(folder, error, stop.get());
+        QList<TreeChild> children = work(error, stop.get());
         if (stop->load())
             return;
         // The destructor waits for this task, so the object is alive while the call is
@@ -60,11 +80,13 @@ QList<TreeChild> TreeReader::readNow(const ShellLocation& folder, int& error,
         }
         return !(stop && stop->load());
     });
-    std::sort(children.begin(), children.end(), [](const TreeChild& a, const TreeChild& b) {
-        const int order = a.name.compare(b.name, Qt::CaseInsensitive);
-        if (order != 0)
-            return order < 0;
-        return a.location.path() < b.location.path(); // names that differ in case or bytes only
-    });
+    std::sort(children.begin(), children.end(), childLess);
     return children;
+}
+
+bool TreeReader::childLess(const TreeChild& a, const TreeChild& b) {
+    const int order = a.name.compare(b.name, Qt::CaseInsensitive);
+    if (order != 0)
+        return order < 0;
+    return a.location.path() < b.location.path(); // names that differ in case or bytes only
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // One folder that a tree shows below another.
@@ -34,16 +35,23 @@ public:
 
     // Starts reading folder's subfolders and returns the request's number (never 0). Cheap.
     quint64 read(const ShellLocation& folder);
+    // Starts looking at the named entries (raw names) of a file-system folder one by one:
+    // childrenRead gives those that are folders now. Returns the request's number. Cheap.
+    quint64 readNames(const ShellLocation& folder, const QList<QByteArray>& names);
 
     // The subfolders, sorted as described above. Blocking I/O that grows with the folder:
     // worker threads only. Sets error to the errno of a folder that cannot be read.
     static QList<TreeChild> readNow(const ShellLocation& folder, int& error,
                                     const std::atomic<bool>* stop = nullptr);
+    // The order of the subfolders: by shown name without regard to case, then by raw path.
+    static bool childLess(const TreeChild& a, const TreeChild& b);
 
 signals:
     void childrenRead(quint64 request, const QList<TreeChild>& children, int error);
 
 private:
+    quint64 post(std::function<QList<TreeChild>(int& error, const std::atomic<bool>* stop)> work);
+
     QThreadPool pool_;
     std::shared_ptr<std::atomic<bool>> stop_;
     quint64 lastRequest_ = 0;

@@ -6,6 +6,7 @@ target_sources(dyrafold_platform PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/FolderLister.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/FolderWatcher.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/ListDiff.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/ListPatch.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/ListViews.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/ListRows.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/RenameInFolder.cpp

@@ -29,11 +29,12 @@ void touch(const QByteArray& path) {
     ::close(fd);
 }
 
-// Every path reported by the spy's signals, in order.
+// Every folder reported by the spy's signals, in order.
 QList<QByteArray> reported(const QSignalSpy& spy) {
     QList<QByteArray> all;
     for (const QList<QVariant>& call : spy)
-        all += call.at(0).value<QList<QByteArray>>();
+        for (const FolderChange& change : call.at(0).value<QList<FolderChange>>())
+            all += change.folder;
     return all;
 }
 
@@ -64,7 +65,7 @@ private slots:
         watcher.setPause(20);
         watcher.setFolders({watched, quiet});
         QVERIFY(watcher.isWatching(watched));
-        QSignalSpy spy(&watcher, &FolderWatcher::foldersChanged);
+        QSignalSpy spy(&watcher, &FolderWatcher::changed);
 
         if (change == "create")
             touch(watched + "/new.txt");
@@ -90,7 +91,7 @@ private slots:
         watcher.addFolder(path);
         watcher.addFolder(path + "/"); // the same folder twice
         QCOMPARE(watcher.folders(), QList<QByteArray>{path});
-        QSignalSpy spy(&watcher, &FolderWatcher::foldersChanged);
+        QSignalSpy spy(&watcher, &FolderWatcher::changed);
         for (int i = 0; i < 50; ++i)
             touch(path + "/f" + QByteArray::number(i));
         QVERIFY(spy.wait());
@@ -106,7 +107,7 @@ private slots:
         FolderWatcher watcher;
         watcher.setPause(10);
         watcher.addFolder(path);
-        QSignalSpy spy(&watcher, &FolderWatcher::foldersChanged);
+        QSignalSpy spy(&watcher, &FolderWatcher::changed);
         touch(path + "/x");
         QVERIFY(spy.wait());
         QCOMPARE(reported(spy), QList<QByteArray>{path});
@@ -123,7 +124,7 @@ private slots:
         FolderWatcher watcher;
         watcher.setPause(1000);
         watcher.setFolders({busy, other});
-        QSignalSpy spy(&watcher, &FolderWatcher::foldersChanged);
+        QSignalSpy spy(&watcher, &FolderWatcher::changed);
         for (int i = 0; i < 20000; ++i)
             touch(busy + "/f" + QByteArray::number(i));
         QVERIFY(spy.wait(20000));
@@ -145,7 +146,7 @@ private slots:
         watcher.setFolders({gone, dropped});
         watcher.removeFolder(dropped);
         QCOMPARE(watcher.folders(), QList<QByteArray>{gone});
-        QSignalSpy spy(&watcher, &FolderWatcher::foldersChanged);
+        QSignalSpy spy(&watcher, &FolderWatcher::changed);
         touch(dropped + "/ignored");
         QCOMPARE(::rmdir(gone.constData()), 0);
         QVERIFY(spy.wait());
