@@ -176,22 +176,20 @@ void FolderWatcher::readEvents() {
 
 void FolderWatcher::note(const QByteArray& path, const QByteArray& name, bool contentOnly) {
     Pending& pending = pending_[path];
-    if (name.isEmpty()) {
+    if (pending.everything)
+        return; // the report is due already
+    if (!contentOnly) {
+        pending.names.insert(name);
+        pending.touched.remove(name);
+    } else if (!pending.names.contains(name)) {
+        if (pending.touched.isEmpty())
+            sinceTouched_.start();
+        pending.touched.insert(name);
+    }
+    if (name.isEmpty() || pending.names.size() + pending.touched.size() > mostNames_) {
         pending.everything = true;
-    } else if (!pending.everything) {
-        if (!contentOnly) {
-            pending.names.insert(name);
-            pending.touched.remove(name);
-        } else if (!pending.names.contains(name)) {
-            if (pending.touched.isEmpty())
-                sinceTouched_.start();
-            pending.touched.insert(name);
-        }
-        if (pending.names.size() + pending.touched.size() > mostNames_) {
-            pending.everything = true;
-            pending.names.clear();
-            pending.touched.clear();
-        }
+        pending.names.clear();
+        pending.touched.clear();
     }
     schedule(contentOnly && !name.isEmpty());
 }

@@ -8,9 +8,12 @@
 #include "platform/application/TApplication.h"
 #include "platform/shell/FolderLister.h"
 #include "platform/shell/IconTheme.h"
+#include "platform/shell/ListPatch.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,26 +37,80 @@ QList<QByteArray> names(const ListSnapshot& snapshot) {
     return out;
 }
 
-// A listing made without I/O. Each spec is "name", "name/" (a folder) or "name=size".
+// An entry made without I/O from a spec: "name", "name/" (a folder), "name=size",
+// "name@modified" or "name=size@modified".
+DirectoryEntry entryOf(QByteArray spec) {
+    DirectoryEntry entry;
+    entry.mode = S_IFREG | 0644;
+    entry.size = 0;
+    entry.modified = 1000;
+    if (const qsizetype at = spec.indexOf('@'); at > 0) {
+        entry.modified = spec.mid(at + 1).toLongLong();
+        spec.truncate(at);
+    }
+    if (spec.endsWith('/')) {
+        spec.chop(1);
+        entry.isFolder = true;
+        entry.mode = S_IFDIR | 0755;
+    } else if (const qsizetype eq = spec.indexOf('='); eq > 0) {
+        entry.size = spec.mid(eq + 1).toLongLong();
+        spec.truncate(eq);
+    }
+    entry.name = spec;
+    return entry;
+}
+
+// A listing made without I/O, of entries given as entryOf's specs.
 ListSnapshotPtr listing(const QList<QByteArray>& specs, ListSortOrder order = {}) {
     ListBuilder builder(ShellLocation::fileSystem("/nowhere"), QString());
-    for (QByteArray spec : specs) {
-        DirectoryEntry entry;
-        entry.mode = S_IFREG | 0644;
-        entry.size = 0;
-        entry.modified = 1000;
-        if (spec.endsWith('/')) {
-            spec.chop(1);
-            entry.isFolder = true;
-            entry.mode = S_IFDIR | 0755;
-        } else if (const qsizetype eq = spec.indexOf('='); eq > 0) {
-            entry.size = spec.mid(eq + 1).toLongLong();
-            spec.truncate(eq);
-        }
-        entry.name = spec;
-        builder.add(entry);
-    }
+    for (const QByteArray& spec : specs)
+        builder.add(entryOf(spec));
     return builder.finish(order);
+}
+
+// What each row shows: name, size, date, folder.
+QStringList shown(const ListSnapshot& snapshot) {
+    QStringList rows;
+    for (const ListRow& row : snapshot.rows)
+        rows << QStringLiteral("%1 %2 %3 %4")
+                    .arg(QString::fromUtf8(snapshot.name(row)))
+                    .arg(row.size)
+                    .arg(row.modified)
+                    .arg(row.isFolder());
+    return rows;
+}
+
+QByteArray nameOf(const QByteArray& spec) {
+    return entryOf(spec).name;
+}
+
+// The names of base's rows after change, which takes them to patched's: rows kept keep their
+// names (renamedFrom becoming renamedTo), the others are patched's.
+QList<QByteArray> applied(const ListSnapshot& base, const ListSnapshot& patched,
+                          const ListChange& change, const QByteArray& renamedFrom = {},
+                          const QByteArray& renamedTo = {}) {
+    const QList<QByteArray> old = names(base), fresh = names(patched);
+    const auto kept = [&](int i) {
+        return old[i] == renamedFrom ? renamedTo : old[i];
+    };
+    QList<QByteArray> out;
+    if (change.reorder) {
+        out = fresh;
+        for (int i = 0; i < old.size(); ++i)
+            if (change.oldToNew[i] >= 0)
+                out[change.oldToNew[i]] = kept(i);
+        return out;
+    }
+    int i = 0;
+    for (const ListHunk& hunk : change.hunks) {
+        for (; i < hunk.oldPos; ++i)
+            out << kept(i);
+        out << fresh.mid(hunk.newPos, hunk.newCount);
+        i = hunk.oldPos + hunk.oldCount;
+    }
+    for (; i < old.size(); ++i)
+        out << kept(i);
+    return out;
 }
 
 ListRequest readOf(const ShellLocation& folder, const QString& filter = {}) {
@@ -71,7 +128,7 @@ ListResult runLister(FolderLister& lister, const ListRequest& request, int* erro
         return {};
     if (error)
         *error = finished.first().first().toInt();
-    return listed.isEmpty() ? ListResult{} : listed.first().first().value<ListResult>();
+    return listed.isEmpty() ? ListResult{} : listed.last().first().value<ListResult>();
 }
 
 } // namespace
@@ -270,6 +327,112 @@ private slots:
         const ListChange many = DiffListings(*listing(before), *listing(after), {}, {}, 10);
         QVERIFY(many.reorder);
         QCOMPARE(many.oldToNew[99], 99 + 49);
+    }
+
+    // A listing patched entry by entry, as the watch reports them, ends as a fresh listing of
+    // the same entries in every order, its change takes the old rows to the new ones, and
+    // its name order is that of its rows.
+    void patchEqualsAFreshListing_data() {
+        QTest::addColumn<QList<QByteArray>>("before");
+        QTest::addColumn<QList<QByteArray>>("after");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QString>("kind"); // "hunks", "reorder" or "none"
+        using L = QList<QByteArray>;
+        QTest::newRow("new entries")
+            << L{"b", "d"} << L{"a", "b", "C", "d", "e/"} << int(NameColumn) << false << "hunks";
+        QTest::newRow("entries gone")
+            << L{"a", "b", "c", "d/"} << L{"b", "c"} << int(NameColumn) << false << "hunks";
+        QTest::newRow("size changed in place") << L{"a=1", "b=1", "c=1"} << L{"a=1", "b=7", "c=1"}
+                                               << int(NameColumn) << false << "hunks";
+        QTest::newRow("size changed moves by size")
+            << L{"a=1", "b=2", "c=3"} << L{"a=4", "b=2", "c=3"} << int(SizeColumn) << false
+            << "reorder";
+        QTest::newRow("new date, by date descending")
+            << L{"a@1", "b@2", "c@3"} << L{"a@5", "b@2", "c@3", "d@0"} << int(ModifiedColumn)
+            << true << "reorder";
+        QTest::newRow("new types, by type")
+            << L{"a.txt", "b.jpg", "c.txt"} << L{"a.txt", "b.jpg", "c.txt", "d.pdf", "e.zzz"}
+            << int(TypeColumn) << false << "hunks";
+        QTest::newRow("file became a folder")
+            << L{"a", "b"} << L{"a", "b/"} << int(NameColumn) << false << "reorder";
+        QTest::newRow("folders stay first, descending")
+            << L{"x", "y/"} << L{"a/", "x", "y/", "z"} << int(NameColumn) << true << "hunks";
+        QTest::newRow("into an empty listing")
+            << L{} << L{"a", "b/"} << int(NameColumn) << false << "hunks";
+        QTest::newRow("reported, unchanged")
+            << L{"a=1", "b"} << L{"a=1", "b"} << int(NameColumn) << false << "none";
+        L many, scattered;
+        for (int i = 0; i < 600; ++i) {
+            many << "f" + QByteArray::number(1000 + i);
+            scattered << many.last();
+            if (i % 2)
+                scattered << many.last() + "x.txt";
+        }
+        QTest::newRow("many scattered")
+            << many << scattered << int(NameColumn) << false << "reorder";
+    }
+    void patchEqualsAFreshListing() {
+        QFETCH(QList<QByteArray>, before);
+        QFETCH(QList<QByteArray>, after);
+        QFETCH(int, column);
+        QFETCH(bool, descending);
+        QFETCH(QString, kind);
+        const ListSortOrder order{column, descending ? Qt::DescendingOrder : Qt::AscendingOrder};
+        const ListSnapshotPtr base = listing(before, order);
+        QMap<QByteArray, QByteArray> was, now;
+        for (const QByteArray& spec : before)
+            was.insert(nameOf(spec), spec);
+        for (const QByteArray& spec : after)
+            now.insert(nameOf(spec), spec);
+        QList<QByteArray> reported;
+        std::vector<std::optional<DirectoryEntry>> entries;
+        for (const QByteArray& name : QSet<QByteArray>(was.keyBegin(), was.keyEnd()) +
+                                          QSet<QByteArray>(now.keyBegin(), now.keyEnd())) {
+            if (was.value(name) == now.value(name) && name != "a")
+                continue;
+            reported << name;
+            entries.push_back(now.contains(name) ? std::optional(entryOf(now[name]))
+                                                 : std::nullopt);
+        }
+
+        const ListPatch patch = PatchListing(*base, NameOrder(*base), {}, reported, entries);
+        QCOMPARE(shown(*patch.snapshot), shown(*listing(after, order)));
+        QCOMPARE(patch.nameOrder, NameOrder(*patch.snapshot));
+        const QString got = patch.change.reorder     ? "reorder"
+                            : patch.change.isEmpty() ? "none"
+                                                     : "hunks";
+        QCOMPARE(got, kind);
+        QCOMPARE(applied(*base, *patch.snapshot, patch.change), names(*patch.snapshot));
+        for (int row : patch.change.changed)
+            QVERIFY(reported.contains(names(*patch.snapshot)[row]));
+    }
+
+    // Patches of patches keep the names they added (folded keys of names that are not ASCII
+    // among them), and a rename made by the list keeps the item's row.
+    void patchesChainAndFollowARename() {
+        const ListSnapshotPtr base = listing({"a", "m", "x"});
+        const QList<QByteArray> first{"\xc3\x84rger", "b"};
+        const ListPatch one = PatchListing(*base, NameOrder(*base), {}, first,
+                                           {entryOf(first[0]), entryOf(first[1])});
+        QCOMPARE(shown(*one.snapshot), shown(*listing({"a", "\xc3\x84rger", "b", "m", "x"})));
+
+        const ListPatch two = PatchListing(*one.snapshot, one.nameOrder, {},
+                                           {"a", "z",
+                                            "\xc3\xa9"
+                                            "clair"},
+                                           {std::nullopt, entryOf("z"),
+                                            entryOf("\xc3\xa9"
+                                                    "clair")},
+                                           "a", "z");
+        QCOMPARE(shown(*two.snapshot), shown(*listing({"\xc3\x84rger", "b",
+                                                       "\xc3\xa9"
+                                                       "clair",
+                                                       "m", "x", "z"})));
+        QCOMPARE(two.nameOrder, NameOrder(*two.snapshot));
+        QVERIFY(two.change.reorder);
+        QCOMPARE(two.change.oldToNew[0], names(*two.snapshot).indexOf("z")); // the same item
+        QCOMPARE(applied(*one.snapshot, *two.snapshot, two.change, "a", "z"), names(*two.snapshot));
     }
 
     // Desktop keeps Computer, Home and Trash first, and a virtual folder ignores the filter.

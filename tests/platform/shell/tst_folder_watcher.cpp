@@ -1,6 +1,7 @@
 // Guards the folder watching that keeps lists and trees up to date: a change made by any
 // program must end in one report of the folder, even when the kernel drops events.
 
+#include "FaultFixtures.h"
 #include "ScratchDir.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -38,48 +40,77 @@ QList<QByteArray> reported(const QSignalSpy& spy) {
     return all;
 }
 
+QStringList sorted(const QList<QByteArray>& names) {
+    QStringList out;
+    for (const QByteArray& name : names)
+        out << QString::fromUtf8(name);
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 class FolderWatcherTest : public QObject {
     Q_OBJECT
 private slots:
-    // Each kind of change the lists follow is reported, for the folder it happened in only.
-    void reportsCreateDeleteRename_data() {
+    // Each kind of change the lists follow is reported, for the folder it happened in only,
+    // naming the entries it touched; a write or a new date only where contents are watched.
+    void reportsTheEntriesChanged_data() {
         QTest::addColumn<QString>("change");
-        QTest::newRow("create") << "create";
-        QTest::newRow("delete") << "delete";
-        QTest::newRow("rename") << "rename";
-        QTest::newRow("make folder") << "mkdir";
-        QTest::newRow("move out") << "move out";
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("touched"); // by a watcher of contents
+        QTest::newRow("create") << "create" << QStringList{"new.txt"} << QStringList{};
+        QTest::newRow("delete") << "delete" << QStringList{"old.txt"} << QStringList{};
+        QTest::newRow("rename") << "rename" << QStringList{"old.txt", "renamed.txt"}
+                                << QStringList{};
+        QTest::newRow("make folder") << "mkdir" << QStringList{"sub"} << QStringList{};
+        QTest::newRow("move out") << "move out" << QStringList{"old.txt"} << QStringList{};
+        QTest::newRow("write") << "write" << QStringList{} << QStringList{"old.txt"};
+        QTest::newRow("new date") << "touch" << QStringList{} << QStringList{"old.txt"};
     }
-    void reportsCreateDeleteRename() {
+    void reportsTheEntriesChanged() {
         QFETCH(QString, change);
-        ScratchDir dir;
-        const QByteArray watched = raw(dir.filePath("watched"));
-        const QByteArray quiet = raw(dir.filePath("quiet"));
-        QVERIFY(QDir(QFile::decodeName(dir.path())).mkdir("watched") &&
-                QDir(QFile::decodeName(dir.path())).mkdir("quiet"));
-        touch(watched + "/old.txt");
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, touched);
+        for (const auto watch : {FolderWatcher::Watch::Entries, FolderWatcher::Watch::Contents}) {
+            ScratchDir dir;
+            const QByteArray watched = raw(dir.filePath("watched"));
+            const QByteArray quiet = raw(dir.filePath("quiet"));
+            QVERIFY(QDir(QFile::decodeName(dir.path())).mkdir("watched") &&
+                    QDir(QFile::decodeName(dir.path())).mkdir("quiet"));
+            touch(watched + "/old.txt");
 
-        FolderWatcher watcher;
-        watcher.setPause(20);
-        watcher.setFolders({watched, quiet});
-        QVERIFY(watcher.isWatching(watched));
-        QSignalSpy spy(&watcher, &FolderWatcher::changed);
+            FolderWatcher watcher(watch);
+            watcher.setPause(20);
+            watcher.setFolders({watched, quiet});
+            QVERIFY(watcher.isWatching(watched));
+            QSignalSpy spy(&watcher, &FolderWatcher::changed);
 
-        if (change == "create")
-            touch(watched + "/new.txt");
-        else if (change == "delete")
-            QCOMPARE(::unlink(watched + "/old.txt"), 0);
-        else if (change == "rename")
-            QCOMPARE(::rename(watched + "/old.txt", watched + "/renamed.txt"), 0);
-        else if (change == "mkdir")
-            QCOMPARE(::mkdir(watched + "/sub", 0755), 0);
-        else
-            QCOMPARE(::rename(watched + "/old.txt", QByteArray(dir.path() + "/out")), 0);
+            if (change == "create")
+                touch(watched + "/new.txt");
+            else if (change == "delete")
+                QCOMPARE(::unlink(watched + "/old.txt"), 0);
+            else if (change == "rename")
+                QCOMPARE(::rename(watched + "/old.txt", watched + "/renamed.txt"), 0);
+            else if (change == "mkdir")
+                QCOMPARE(::mkdir(watched + "/sub", 0755), 0);
+            else if (change == "move out")
+                QCOMPARE(::rename(watched + "/old.txt", QByteArray(dir.path() + "/out")), 0);
+            else if (change == "write")
+                QVERIFY(WriteRaw(watched + "/old.txt", "text"));
+            else
+                QCOMPARE(::utimes(watched + "/old.txt", nullptr), 0);
 
-        QVERIFY(spy.wait());
-        QCOMPARE(reported(spy), QList<QByteArray>{watched});
+            const bool seen = watch == FolderWatcher::Watch::Contents || !names.isEmpty();
+            QCOMPARE(spy.wait(seen ? 5000 : 300), seen);
+            if (!seen)
+                continue;
+            QCOMPARE(reported(spy), QList<QByteArray>{watched});
+            const FolderChange got = spy.first().first().value<QList<FolderChange>>().first();
+            QVERIFY(!got.everything);
+            QCOMPARE(sorted(got.names), names);
+            QCOMPARE(sorted(got.touched), touched);
+        }
     }
 
     // A burst of changes comes as one report, not one per entry.
@@ -97,6 +128,20 @@ private slots:
         QVERIFY(spy.wait());
         QCOMPARE(spy.size(), 1);
         QCOMPARE(reported(spy), QList<QByteArray>{path});
+    }
+
+    // Names pile up only so far: past the limit the folder is to be read again instead.
+    void tooManyNamesMakeEverything() {
+        ScratchDir dir;
+        FolderWatcher watcher;
+        watcher.setMostNames(10);
+        watcher.addFolder(dir.path());
+        QSignalSpy spy(&watcher, &FolderWatcher::changed);
+        for (int i = 0; i < 11; ++i)
+            touch(dir.path() + "/f" + QByteArray::number(i));
+        QVERIFY(spy.wait());
+        const FolderChange got = spy.first().first().value<QList<FolderChange>>().first();
+        QVERIFY(got.everything && got.names.isEmpty());
     }
 
     // Names need not be UTF-8; the watcher works on raw bytes.
@@ -131,6 +176,9 @@ private slots:
         const QList<QByteArray> paths = reported(spy);
         QVERIFY(paths.contains(busy));
         QVERIFY(paths.contains(other));
+        for (const QList<QVariant>& call : spy)
+            for (const FolderChange& change : call.at(0).value<QList<FolderChange>>())
+                QVERIFY(change.everything && change.names.isEmpty());
     }
 
     // A watched folder that is deleted is reported (its list must notice), and a folder
