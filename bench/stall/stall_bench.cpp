@@ -45,8 +45,7 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && seconds_ < 0 &&
-            view_->model()->rowCount() >= wanted_)
+        if (event->type() == QEvent::Paint && seconds_ < 0 && view_->model()->rowCount() >= wanted_)
             seconds_ = clock_.nsecsElapsed() / 1e9;
         return false;
     }

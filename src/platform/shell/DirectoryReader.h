@@ -3,7 +3,6 @@
 #include "DirectoryEntry.h"
 
 #include <QList>
-
 #include <functional>
 #include <optional>
 #include <vector>

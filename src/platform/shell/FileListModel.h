@@ -115,9 +115,9 @@ private:
     ListSortOrder order_;     // the order asked for
     ListSnapshotPtr current_; // what the rows show
     Work work_ = Work::None;
-    bool readWanted_ = false;         // the watch lost track of the folder
-    QSet<QByteArray> namesWanted_;    // entries to look at again once the lister is free
-    Rename renameWanted_;             // among namesWanted_: a rename made in the list
+    bool readWanted_ = false;        // the watch lost track of the folder
+    QSet<QByteArray> namesWanted_;   // entries to look at again once the lister is free
+    Rename renameWanted_;            // among namesWanted_: a rename made in the list
     qsizetype patchedSinceRead_ = 0; // entries patched since the folder was last read
     int lastError_ = 0;
 

@@ -89,8 +89,8 @@ void FolderLister::start(const ListRequest& request) {
 }
 
 bool FolderLister::run(const ListRequest& request, const std::function<bool()>& stale,
-                       const std::function<void(const ListResult&, int)>& post,
-                       ListResult& result, int& error) {
+                       const std::function<void(const ListResult&, int)>& post, ListResult& result,
+                       int& error) {
     error = 0;
     result.base = request.base ? request.base : EmptySnapshot(request.folder);
     if (!request.read) {
@@ -113,9 +113,9 @@ bool FolderLister::run(const ListRequest& request, const std::function<bool()>& 
         error = StatEntriesIn(request.folder.path(), request.names, entries);
         // A folder that cannot be opened any more is read as a whole, which says why.
         if (error == 0) {
-            ListPatch patch = PatchListing(*result.base, state_->nameOrderOf(result.base),
-                                           request.filter, request.names, entries,
-                                           request.renamedFrom, request.renamedTo);
+            ListPatch patch =
+                PatchListing(*result.base, state_->nameOrderOf(result.base), request.filter,
+                             request.names, entries, request.renamedFrom, request.renamedTo);
             state_->remember(patch.snapshot, std::move(patch.nameOrder));
             result.snapshot = std::move(patch.snapshot);
             result.change = std::make_shared<const ListChange>(std::move(patch.change));
@@ -141,7 +141,8 @@ bool FolderLister::run(const ListRequest& request, const std::function<bool()>& 
                 ListResult first;
                 first.base = result.base;
                 first.snapshot = builder.peek(request.order);
-                first.change = std::make_shared<const ListChange>(InsertAll(first.snapshot->size()));
+                first.change =
+                    std::make_shared<const ListChange>(InsertAll(first.snapshot->size()));
                 first.partial = true;
                 post(first, 0);
                 result.base = first.snapshot;
@@ -156,9 +157,9 @@ bool FolderLister::run(const ListRequest& request, const std::function<bool()>& 
     if (stale())
         return false;
     result.change = std::make_shared<const ListChange>(
-        grown ? GrownListing(*result.base, *result.snapshot)
-              : DiffListings(*result.base, *result.snapshot, request.renamedFrom,
-                             request.renamedTo));
+        grown
+            ? GrownListing(*result.base, *result.snapshot)
+            : DiffListings(*result.base, *result.snapshot, request.renamedFrom, request.renamedTo));
     return !stale();
 }
 

@@ -17,8 +17,8 @@ struct ListRequest {
     ShellLocation folder;
     QString filter; // file filter (FileNameMask); ignored in virtual folders
     ListSortOrder order;
-    ListSnapshotPtr base;   // null: the list shows nothing yet
-    bool read = true;       // false: re-sort base, no I/O
+    ListSnapshotPtr base; // null: the list shows nothing yet
+    bool read = true;     // false: re-sort base, no I/O
     // Raw names of entries of a file-system folder to look at again, one by one, instead of
     // reading the whole folder: base, in its own order, with these entries as they are now.
     QList<QByteArray> names;

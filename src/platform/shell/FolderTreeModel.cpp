@@ -16,11 +16,11 @@ struct FolderTreeModel::Node {
     QString iconName;
     bool mayHaveChildren = true;
     State state = State::Unread;
-    bool readAgain = false; // a change was reported while a read ran
-    quint64 request = 0;    // the read running, 0 when none
+    bool readAgain = false;         // a change was reported while a read ran
+    quint64 request = 0;            // the read running, 0 when none
     QList<QByteArray> requestNames; // the entries the running read looks at; all when empty
     QSet<QByteArray> namesAgain;    // entries reported changed while a read ran
-    int error = 0;          // errno of the last read
+    int error = 0;                  // errno of the last read
     std::vector<std::unique_ptr<Node>> children;
 };
 

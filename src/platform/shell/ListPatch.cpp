@@ -130,7 +130,7 @@ ListPatch PatchListing(const ListSnapshot& base, const std::vector<quint32>& nam
     std::vector<int> oldToNew(size_t(oldCount), -1), newToOld(size_t(newCount), -1);
     std::vector<char> changed(size_t(newCount), 0);
     std::vector<quint32> added;
-    int next = 0;       // the next base row to copy
+    int next = 0;        // the next base row to copy
     size_t nextGone = 0; // into gone
     const auto copyUpTo = [&](int end) {
         while (next < end) {

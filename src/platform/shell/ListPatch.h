@@ -19,7 +19,7 @@ std::vector<quint32> NameOrder(const ListSnapshot& snapshot);
 
 struct ListPatch {
     ListSnapshotPtr snapshot;
-    ListChange change; // from base to snapshot
+    ListChange change;              // from base to snapshot
     std::vector<quint32> nameOrder; // NameOrder of snapshot
 };
 

@@ -37,8 +37,8 @@ quint64 TreeReader::readNames(const ShellLocation& folder, const QList<QByteArra
     });
 }
 
-quint64 TreeReader::post(
-    std::function<QList<TreeChild>(int& error, const std::atomic<bool>* stop)> work) {
+quint64
+TreeReader::post(std::function<QList<TreeChild>(int& error, const std::atomic<bool>* stop)> work) {
     const quint64 request = ++lastRequest_;
     std::shared_ptr<std::atomic<bool>> stop = stop_;
     pool_.start([this, request, work = std::move(work), stop] {
