@@ -1,18 +1,29 @@
-// Times the file list filling with a big folder, the way a pane does it: a TPTShellList reads
-// the folder through its FolderLister and FileListModel until OnFillComplete; and `ls -l` on
-// the same folder in the same run. Prints the memory the list holds per entry.
+// Times a pane of the real main window going to a big folder: from the tree's OpenLocation
+// until the pane's status line shows the folder's totals (the list's fill and the totals it
+// triggers); against one stat per entry, `find -maxdepth 1 -printf '%f %s %T@ %m\n'`, which
+// reads what the list shows, and `ls -l`, on the same folder in the same run, in turns. Also
+// times the list alone and prints the memory it holds per entry.
 //
 //   listing_bench create FOLDER COUNT    makes COUNT files (mixed names and extensions)
-//   listing_bench run FOLDER COUNT RUNS  prints the figures; the last line is
+//   listing_bench run FOLDER COUNT RUNS  prints the figures; the last lines are
 //                                        "listing COUNT: ours X s, ls -l Y s, ratio R"
+//                                        "listing: ours X s, find Y s, ratio R"
 
+#include "app/FormMain.h"
+#include "panes/FolderPane.h"
+#include "panes/PaneTotals.h"
 #include "platform/application/TApplication.h"
 #include "platform/shell/FileListModel.h"
 #include "platform/shell/IconTheme.h"
 #include "platform/shell/TPTShellList.h"
+#include "platform/shell/TPTShellTree.h"
+#include "support/BenchSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -29,45 +40,11 @@ extern char** environ;
 
 namespace {
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Heap bytes in use, the big blocks malloc maps on their own included.
 size_t heapInUse() {
     malloc_trim(0);
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
-}
-
-int create(const QByteArray& folder, long count) {
-    static const char* const extensions[] = {".txt", ".jpg",    ".png", ".cpp", ".h",
-                                             ".pdf", ".tar.gz", "",     ".JPG", ".html"};
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
-        std::perror(folder.constData());
-        return 1;
-    }
-    char name[64];
-    for (long i = 0; i < count; ++i) {
-        // Names of mixed case and length, as in a real folder of photos and documents.
-        std::snprintf(name, sizeof name, "%s_%07ld%s", (i % 3) ? "IMG" : "report-final",
-                      i * 7919 % count, extensions[i % 10]);
-        if (i % 1000 == 999)
-            std::snprintf(name, sizeof name, "Folder %07ld", i);
-        const int fd = (i % 1000 == 999)
-                           ? ::mkdirat(dirFd, name, 0755)
-                           : ::openat(dirFd, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            std::perror(name);
-            return 1;
-        }
-        if (i % 1000 != 999)
-            ::close(fd);
-    }
-    ::close(dirFd);
-    return 0;
 }
 
 // One fill of a fresh list: from setFolder to OnFillComplete, in seconds.
@@ -78,7 +55,10 @@ double fillOnce(const QByteArray& folder, bool show, int* rows) {
     if (show)
         list.show();
     QEventLoop loop;
-    QObject::connect(&list, &TPTShellList::OnFillComplete, &loop, &QEventLoop::quit);
+    QObject::connect(&list, &TPTShellList::OnFillComplete, &loop, [&] {
+        if (!list.model()->isFilling())
+            loop.quit();
+    });
     QElapsedTimer timer;
     timer.start();
     list.setFolder(ShellLocation::fileSystem(folder));
@@ -88,17 +68,18 @@ double fillOnce(const QByteArray& folder, bool show, int* rows) {
     return seconds;
 }
 
-double lsOnce(const QByteArray& folder) {
+// Seconds a command takes, its output thrown away.
+double commandOnce(std::vector<const char*> argv) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("ls"), const_cast<char*>("-l"),
-                    const_cast<char*>(folder.constData()), nullptr};
+    argv.push_back(nullptr);
     QElapsedTimer timer;
     timer.start();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ) != 0) {
-        std::perror("ls");
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ) !=
+        0) {
+        std::perror(argv[0]);
         std::exit(1);
     }
     int status = 0;
@@ -108,14 +89,69 @@ double lsOnce(const QByteArray& folder) {
     return seconds;
 }
 
+double lsOnce(const QByteArray& folder) {
+    return commandOnce({"ls", "-l", folder.constData()});
+}
+
+double findOnce(const QByteArray& folder) {
+    return commandOnce({"find", folder.constData(), "-maxdepth", "1", "-printf", "%f %s %T@ %m\n"});
+}
+
+// Pane 1 of the main window goes to folder; seconds until its status line shows the
+// folder's count of objects.
+double paneOnce(TFormMain& form, const QByteArray& folder, long count) {
+    TFolderPane* pane = form.pane1();
+    const QString wanted = ObjectCountText(count, false);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (pane->list->folder().path() == folder && pane->objectsLabel->text() == wanted &&
+            !pane->list->model()->isFilling())
+            loop.quit();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    pane->tree->OpenLocation(ShellLocation::fileSystem(folder));
+    poll.start(1);
+    loop.exec();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// Sends pane 1 somewhere small, so that the next paneOnce reads the big folder anew.
+void paneAway(TFormMain& form, const QByteArray& elsewhere) {
+    TFolderPane* pane = form.pane1();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (pane->list->folder().path() == elsewhere && !pane->list->model()->isFilling())
+            loop.quit();
+    });
+    pane->tree->OpenLocation(ShellLocation::fileSystem(elsewhere));
+    poll.start(1);
+    loop.exec();
+    QTimer::singleShot(300, &loop, &QEventLoop::quit); // what the big folder left behind
+    loop.exec();
+}
+
 int run(const QByteArray& folder, long count, int runs) {
     int rows = 0;
-    // Warm the caches for both sides, then measure in turns.
+    TFormMain form;
+    form.FormCreate({QStringLiteral("dyrafold")});
+    form.resize(1000, 800);
+    form.show();
+    const QByteArray elsewhere = QFile::encodeName(QDir::homePath());
+    // Warm the caches for every side, then measure in turns.
+    paneOnce(form, folder, count);
+    paneAway(form, elsewhere);
     fillOnce(folder, true, &rows);
     lsOnce(folder);
-    std::vector<double> ours, ls, shown;
+    findOnce(folder);
+    std::vector<double> ours, list, ls, find;
     for (int i = 0; i < runs; ++i) {
-        ours.push_back(fillOnce(folder, true, &rows));
+        ours.push_back(paneOnce(form, folder, count));
+        paneAway(form, elsewhere);
+        list.push_back(fillOnce(folder, true, &rows));
+        find.push_back(findOnce(folder));
         ls.push_back(lsOnce(folder));
     }
     if (rows != count) {
@@ -129,7 +165,10 @@ int run(const QByteArray& folder, long count, int runs) {
     {
         TPTShellList list;
         QEventLoop loop;
-        QObject::connect(&list, &TPTShellList::OnFillComplete, &loop, &QEventLoop::quit);
+        QObject::connect(&list, &TPTShellList::OnFillComplete, &loop, [&] {
+            if (!list.model()->isFilling())
+                loop.quit();
+        });
         list.setFolder(ShellLocation::fileSystem(folder));
         loop.exec();
         const size_t held = heapInUse() - before;
@@ -144,11 +183,16 @@ int run(const QByteArray& folder, long count, int runs) {
         std::printf("memory with the details view laid out: %.1f bytes per entry\n",
                     double(shownHeld) / rows);
     }
-    const double x = median(ours), y = median(ls);
-    std::printf("runs: %d; ours median %.3f s (min %.3f), ls -l median %.3f s (min %.3f)\n", runs,
-                x, *std::min_element(ours.begin(), ours.end()), y,
-                *std::min_element(ls.begin(), ls.end()));
-    std::printf("listing %ld: ours %.3f s, ls -l %.3f s, ratio %.2f\n", count, x, y, x / y);
+    const auto minimum = [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    };
+    const double x = Median(ours), y = Median(find), z = Median(ls);
+    std::printf("runs: %d; medians (min): pane %.3f s (%.3f), list alone %.3f s (%.3f), find "
+                "%.3f s (%.3f), ls -l %.3f s (%.3f)\n",
+                runs, x, minimum(ours), Median(list), minimum(list), y, minimum(find), z,
+                minimum(ls));
+    std::printf("listing %ld: ours %.3f s, ls -l %.3f s, ratio %.2f\n", count, x, z, x / z);
+    std::printf("listing: ours %.3f s, find %.3f s, ratio %.2f\n", x, y, x / y);
     return 0;
 }
 
@@ -156,12 +200,18 @@ int run(const QByteArray& folder, long count, int runs) {
 
 int main(int argc, char** argv) {
     if (argc >= 4 && std::string_view(argv[1]) == "create")
-        return create(argv[2], std::atol(argv[3]));
+        return MakeBigFolder(argv[2], std::atol(argv[3]));
     if (argc < 5 || std::string_view(argv[1]) != "run") {
         std::fprintf(stderr, "usage: %s create FOLDER COUNT | run FOLDER COUNT RUNS\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The main window keeps its settings under a home of its own, never the real one.
+    QTemporaryDir home;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, QFile::encodeName(home.path() + '/' + name));
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        QDir().mkpath(home.path() + '/' + name);
     TApplication app(argc, argv, QStringLiteral("Dyrafold"));
     InstallFallbackIconTheme();
     return run(argv[2], std::atol(argv[3]), std::atoi(argv[4]));
