@@ -24,7 +24,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -82,13 +81,14 @@ TFormMain::TFormMain(QWidget* parent)
     MSOfficeCaption1 = new TMSOfficeCaption(this);
     MSOfficeCaption1->setCompanyText(QStringLiteral("KORVANE "));
     WinRoller1 = new TWinRoller(MSOfficeCaption1);
-    static_assert(kFrameExtra == QSize(2 * TMSOfficeCaption::kBorder,
-                                       2 * TMSOfficeCaption::kBorder + TMSOfficeCaption::kBarHeight));
+    static_assert(kFrameExtra ==
+                  QSize(2 * TMSOfficeCaption::kBorder,
+                        2 * TMSOfficeCaption::kBorder + TMSOfficeCaption::kBarHeight));
 
     // The design is loaded: the stored placement comes next, before the creation steps. The
     // frame is the window's own, so its outer size is the widget's size.
-    FnpFormEnh1 = new TFnpFormEnh(this, SettingsNames::kProgramKey,
-                                  {kDesignedOuterRectangle, QSize(0, 0)});
+    FnpFormEnh1 =
+        new TFnpFormEnh(this, SettingsNames::kProgramKey, {kDesignedOuterRectangle, QSize(0, 0)});
     RunGuarded([this] { FnpFormEnh1->RestorePlacement(); });
 }
 
@@ -295,10 +295,8 @@ void TFormMain::ButtPRGClick() {
 
 void TFormMain::goToSpeedDir(int slot) {
     const SpeedDirSlot& dirs = SpeedDirs_[slot - 1];
-    if (IsExistingFolder(QFile::encodeName(dirs.Path1)))
-        pane1_->tree->OpenPath(dirs.Path1);
-    if (IsExistingFolder(QFile::encodeName(dirs.Path2)))
-        pane2_->tree->OpenPath(dirs.Path2);
+    pane1_->tree->OpenPathIfFolder(dirs.Path1);
+    pane2_->tree->OpenPathIfFolder(dirs.Path2);
 }
 
 QString TFormMain::paneFolderPath(int number) const {

@@ -3,14 +3,12 @@
 #include "FormMain.h"
 #include "SettingsNames.h"
 #include "panes/FolderPane.h"
-#include "platform/shell/PathTests.h"
 #include "platform/shell/TPTShellList.h"
 #include "platform/shell/TPTShellTree.h"
 #include "platform/store/TRegistry.h"
 #include "platform/widgets/FlatButtons.h"
 
 #include <QAction>
-#include <QFile>
 
 namespace {
 
@@ -30,9 +28,7 @@ void TFormMain::LoadSettings() {
         // Reached, even when the value turns out unreadable: it is then replaced at the close.
         folderTaken_[number - 1] = true;
         if (store.ValueExists(lastPathRead(number))) {
-            const QString path = store.ReadString(lastPathRead(number));
-            if (IsExistingFolder(QFile::encodeName(path)))
-                tree->OpenPath(path);
+            tree->OpenPathIfFolder(store.ReadString(lastPathRead(number)));
         } else {
             tree->OpenPath(kDefaultFolder);
         }

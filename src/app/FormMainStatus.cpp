@@ -6,7 +6,6 @@
 #include "panes/MaskRules.h"
 #include "panes/PaneTotals.h"
 #include "platform/application/ErrorBox.h"
-#include "platform/shell/PathTests.h"
 #include "platform/shell/TPTShellList.h"
 #include "platform/shell/TPTShellTree.h"
 #include "platform/widgets/FlatButtons.h"
@@ -44,18 +43,15 @@ void TFormMain::connectPaneHandlers(TFolderPane& pane) {
 void TFormMain::ShowPaneTotals(TFolderPane& pane) {
     if (startupInProgress_)
         return;
-    const QByteArray folder = pane.tree->selectedLocation().path();
-    const bool fileSystem = IsExistingFolder(folder);
     const PaneItemCount count = CountPaneItems(*pane.tree, *pane.list, true);
     pane.objectsLabel->setText(ObjectCountText(count.objects, false));
-    pane.detailsLabel->setText(
-        FolderBytesText(count.bytes, fileSystem, fileSystem ? AvailableSpace(folder) : -1));
+    ShowFolderBytes(pane.detailsLabel, count.bytes, pane.tree->selectedLocation());
 }
 
 void TFormMain::showSelectionTotals(TFolderPane& pane) {
     const PaneItemCount count = CountPaneItems(*pane.tree, *pane.list, false);
     pane.objectsLabel->setText(ObjectCountText(count.objects, true));
-    pane.detailsLabel->setText(count.bytes == 0 ? QString() : FormatByteSize(count.bytes));
+    ShowDetailsText(pane.detailsLabel, count.bytes == 0 ? QString() : FormatByteSize(count.bytes));
     if (count.objects == 0 && count.bytes == 0)
         ShowPaneTotals(pane);
     pane.list->setFocus();

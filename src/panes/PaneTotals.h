@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QLabel;
+class ShellLocation;
 class TPTShellList;
 class TPTShellTree;
 
@@ -13,7 +15,8 @@ struct PaneItemCount {
 
 // Counts the list's items (all of them, or the selected ones), folders included, and adds up
 // the sizes of the files among them, read afresh: one stat per counted file, nothing cached.
-// In a folder without a file-system path only the items are counted. GUI thread; O(items).
+// In a folder without a file-system path (the tree's location says so, without I/O) only the
+// items are counted. GUI thread; O(items).
 PaneItemCount CountPaneItems(const TPTShellTree& tree, const TPTShellList& list, bool all);
 
 // "12 Object(s)", "3 Object(s) selected"; empty for none.
@@ -23,3 +26,12 @@ QString ObjectCountText(qint64 objects, bool selection);
 // no bytes or the folder has no file-system path. An unknown free space (-1) shows nothing
 // between the parentheses' words.
 QString FolderBytesText(qint64 bytes, bool hasFileSystemFolder, qint64 freeSpace);
+
+// Shows text in a pane's details box; folder figures still on their way to it are dropped.
+void ShowDetailsText(QLabel* details, const QString& text);
+
+// Shows FolderBytesText of bytes in folder in the details box. The folder test and the free
+// space are read off the GUI thread (ReadFolderSpace): when they do not come within a moment
+// (a file system that does not answer), the bytes show at once with the free space unknown,
+// and the whole text again once they come, unless the box has shown something else since.
+void ShowFolderBytes(QLabel* details, qint64 bytes, const ShellLocation& folder);

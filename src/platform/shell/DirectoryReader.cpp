@@ -1,6 +1,13 @@
 #include "DirectoryReader.h"
 
+#include "MountProbes.h"
+#include "Volumes.h"
+#include "platform/process/Heartbeat.h"
+
+#include <QHash>
+#include <QSet>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -60,11 +67,72 @@ bool isEntryName(const QByteArray& name) {
            !name.contains('\0');
 }
 
+// The folder open as dirFd as the kernel names it (links resolved), as the mount table does.
+QByteArray canonicalFolder(int dirFd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirFd);
+    QByteArray path(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(link, path.data(), size_t(path.size()));
+    if (n <= 0 || n >= path.size())
+        return {};
+    path.truncate(n);
+    return path;
+}
+
+// The probes' answers for the entries of the folder open as dirFd that have a file system
+// mounted on them (of those in only, when given), by name; all asked at once, so that several
+// dead mounts cost one deadline.
+QHash<QByteArray, MountAnswer> askMountedEntries(int dirFd,
+                                                 const QList<QByteArray>* only = nullptr) {
+    QHash<QByteArray, MountAnswer> answers;
+    const QByteArray folder = canonicalFolder(dirFd);
+    if (folder.isEmpty())
+        return answers;
+    QSet<QByteArray> names = MountedEntriesIn(folder);
+    if (only && !names.isEmpty())
+        names.intersect(QSet<QByteArray>(only->begin(), only->end()));
+    if (names.isEmpty())
+        return answers;
+    const QList<QByteArray> ordered(names.begin(), names.end());
+    QList<QByteArray> paths;
+    for (const QByteArray& name : ordered)
+        paths << (folder.endsWith('/') ? folder : folder + '/') + name;
+    const QList<MountAnswer> asked = AskMounts(paths);
+    for (qsizetype i = 0; i < ordered.size(); ++i)
+        answers.insert(ordered[i], asked[i]);
+    return answers;
+}
+
+// Fills entry for a mount point from its probe's answer; false when it is gone.
+bool fromAnswer(const MountAnswer& answer, DirectoryEntry& entry) {
+    switch (answer.state) {
+    case MountAnswer::State::Answered:
+        entry.isFolder = S_ISDIR(answer.st.st_mode);
+        entry.size = entry.isFolder ? 0 : qint64(answer.st.st_size);
+        entry.modified =
+            qint64(answer.st.st_mtim.tv_sec) * 1000 + answer.st.st_mtim.tv_nsec / 1000000;
+        entry.mode = answer.st.st_mode;
+        return true;
+    case MountAnswer::State::Failed:
+        return false;
+    case MountAnswer::State::Pending:
+    case MountAnswer::State::NotResponding:
+        break;
+    }
+    entry.isFolder = true;
+    entry.mode = S_IFDIR;
+    entry.size = 0;
+    entry.modified = -1;
+    entry.notResponding = true;
+    return true;
+}
+
 } // namespace
 
 int ReadDirectory(const QByteArray& path, const DirectoryReadOptions& options,
                   const std::function<bool(QList<DirectoryEntry>&&)>& sink) {
     const int dirFd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Beat();
     if (dirFd < 0)
         return errno;
     DIR* dir = ::fdopendir(dirFd);
@@ -73,6 +141,7 @@ int ReadDirectory(const QByteArray& path, const DirectoryReadOptions& options,
         ::close(dirFd);
         return error;
     }
+    const QHash<QByteArray, MountAnswer> mounted = askMountedEntries(dirFd);
     const int batchSize = qMax(1, options.batchSize);
     QList<DirectoryEntry> batch;
     batch.reserve(batchSize);
@@ -81,6 +150,7 @@ int ReadDirectory(const QByteArray& path, const DirectoryReadOptions& options,
     for (;;) {
         errno = 0;
         const dirent* d = ::readdir(dir);
+        Beat();
         if (!d) {
             error = errno;
             break;
@@ -92,7 +162,12 @@ int ReadDirectory(const QByteArray& path, const DirectoryReadOptions& options,
             d->d_type != DT_UNKNOWN)
             continue;
         DirectoryEntry entry;
-        if (!statAt(dirFd, name, d->d_type, entry))
+        const auto answer =
+            mounted.isEmpty() ? mounted.constEnd() : mounted.constFind(QByteArray(name));
+        const bool found = answer != mounted.constEnd() ? fromAnswer(*answer, entry)
+                                                        : statAt(dirFd, name, d->d_type, entry);
+        Beat();
+        if (!found)
             continue;
         if (options.foldersOnly && !entry.isFolder)
             continue;
@@ -123,13 +198,20 @@ int StatEntriesIn(const QByteArray& folder, const QList<QByteArray>& names,
                   std::vector<std::optional<DirectoryEntry>>& entries) {
     entries.assign(size_t(names.size()), std::nullopt);
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Beat();
     if (dirFd < 0)
         return errno;
+    const QHash<QByteArray, MountAnswer> mounted = askMountedEntries(dirFd, &names);
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (!isEntryName(names[i]))
             continue;
         DirectoryEntry entry;
-        if (!statAt(dirFd, names[i].constData(), DT_UNKNOWN, entry))
+        const auto answer = mounted.constFind(names[i]);
+        const bool found = answer != mounted.constEnd()
+                               ? fromAnswer(*answer, entry)
+                               : statAt(dirFd, names[i].constData(), DT_UNKNOWN, entry);
+        Beat();
+        if (!found)
             continue;
         entry.name = names[i];
         entries[size_t(i)] = std::move(entry);

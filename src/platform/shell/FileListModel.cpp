@@ -42,6 +42,7 @@ FileListModel::FileListModel(QObject* parent)
     , current_(EmptySnapshot()) {
     connect(&lister_, &FolderLister::listed, this, &FileListModel::onListed);
     connect(&lister_, &FolderLister::finished, this, &FileListModel::onFinished);
+    connect(&lister_, &FolderLister::respondingChanged, this, &FileListModel::respondingChanged);
     connect(&watcher_, &FolderWatcher::changed, this, &FileListModel::onFolderChanged);
     connect(&ShellClipboard::instance(), &ShellClipboard::cutChanged, this,
             &FileListModel::onCutChanged);
@@ -323,10 +324,13 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
             return isCut(*snapshot, row) ? DimmedIcon(icon) : icon;
         }
         return {};
-    case Qt::ForegroundRole:
-        if (isCut(*snapshot, row))
+    case Qt::ForegroundRole: {
+        const VirtualItem* item = snapshot->item(row);
+        if (isCut(*snapshot, row) || (item && item->notResponding) ||
+            (row.flags & ListRow::NotResponding))
             return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
+    }
     case CutRole:
         return isCut(*snapshot, row);
     case Qt::TextAlignmentRole:
@@ -336,6 +340,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         if (const VirtualItem* item = snapshot->item(row); item && !item->toolTip.isEmpty())
             return item->toolTip;
+        if (row.flags & ListRow::NotResponding)
+            return tr("%1 is not responding").arg(QString::fromUtf8(snapshot->name(row)));
         return {};
     case RawNameRole:
         return snapshot->name(row).toByteArray();

@@ -54,6 +54,9 @@ public:
     bool isFilling() const;
     // 0, or the errno of the last read's failure.
     int lastError() const { return lastError_; }
+    // False while the read under way has made no progress for a while: its file system does
+    // not answer (FolderLister).
+    bool isResponding() const { return lister_.isResponding(); }
     // The pause after a change in the folder before the list follows it.
     void setChangePause(int milliseconds) { watcher_.setPause(milliseconds); }
 
@@ -82,6 +85,7 @@ signals:
     // After every fill: a new folder, refresh(), a new filter, and each update after a change
     // inside the folder.
     void fillComplete();
+    void respondingChanged(bool responding);
 
 private:
     struct Rename {

@@ -3,6 +3,14 @@
 #include "DirectoryReader.h"
 #include "ListPatch.h"
 #include "VirtualFolders.h"
+#include "platform/process/DetachedWork.h"
+#include "platform/process/Heartbeat.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -20,11 +28,9 @@ ListSnapshotPtr resorted(const ListSnapshotPtr& base, const ListSortOrder& order
     return snapshot;
 }
 
-} // namespace
-
 // What the worker keeps between requests: the name order of the listing it made last, so
 // that a patch of it finds its entries without sorting the rows again. Worker thread only.
-struct FolderLister::WorkerState {
+struct WorkerState {
     std::weak_ptr<const ListSnapshot> indexed;
     std::vector<quint32> nameOrder;
 
@@ -39,58 +45,10 @@ struct FolderLister::WorkerState {
     }
 };
 
-FolderLister::FolderLister(QObject* parent)
-    : QObject(parent)
-    , latest_(std::make_shared<std::atomic<quint64>>(0))
-    , state_(std::make_shared<WorkerState>()) {
-    worker_ = new QObject;
-    worker_->moveToThread(&thread_);
-    thread_.setObjectName(QStringLiteral("FolderLister"));
-    thread_.start();
-}
-
-FolderLister::~FolderLister() {
-    latest_->store(~quint64(0));
-    thread_.quit();
-    thread_.wait();
-    delete worker_;
-}
-
-void FolderLister::start(const ListRequest& request) {
-    const quint64 generation = ++generation_;
-    latest_->store(generation);
-    busy_ = true;
-    const std::shared_ptr<std::atomic<quint64>> latest = latest_;
-    QMetaObject::invokeMethod(
-        worker_,
-        [this, request, generation, latest] {
-            const auto stale = [&] {
-                return latest->load() != generation;
-            };
-            if (stale())
-                return;
-            // The lister outlives the worker's work: its destructor waits for the thread.
-            const auto post = [this, generation](const ListResult& result, int error) {
-                QMetaObject::invokeMethod(
-                    this, [this, generation, result, error] { deliver(generation, result, error); },
-                    Qt::QueuedConnection);
-            };
-            ListResult result;
-            int error = 0;
-            if (!run(request, stale, post, result, error))
-                return;
-            post(result, error);
-            // The next patch of this listing finds its entries by name.
-            if (request.read && request.names.isEmpty() && request.folder.isFileSystem() &&
-                !stale())
-                state_->nameOrderOf(result.snapshot);
-        },
-        Qt::QueuedConnection);
-}
-
-bool FolderLister::run(const ListRequest& request, const std::function<bool()>& stale,
-                       const std::function<void(const ListResult&, int)>& post, ListResult& result,
-                       int& error) {
+// Runs on the worker thread. Returns false when the request went stale on the way; post sends
+// a partial result on.
+bool run(WorkerState& state, const ListRequest& request, const std::function<bool()>& stale,
+         const std::function<void(const ListResult&, int)>& post, ListResult& result, int& error) {
     error = 0;
     result.base = request.base ? request.base : EmptySnapshot(request.folder);
     if (!request.read) {
@@ -99,11 +57,11 @@ bool FolderLister::run(const ListRequest& request, const std::function<bool()>& 
             return false;
         result.snapshot = resorted(result.base, request.order, order);
         auto change = std::make_shared<ListChange>(Reordered(order));
-        if (state_->indexed.lock() == result.base) {
-            std::vector<quint32> nameOrder = state_->nameOrder;
+        if (state.indexed.lock() == result.base) {
+            std::vector<quint32> nameOrder = state.nameOrder;
             for (quint32& row : nameOrder)
                 row = quint32(change->oldToNew[row]);
-            state_->remember(result.snapshot, std::move(nameOrder));
+            state.remember(result.snapshot, std::move(nameOrder));
         }
         result.change = std::move(change);
         return true;
@@ -114,9 +72,9 @@ bool FolderLister::run(const ListRequest& request, const std::function<bool()>& 
         // A folder that cannot be opened any more is read as a whole, which says why.
         if (error == 0) {
             ListPatch patch =
-                PatchListing(*result.base, state_->nameOrderOf(result.base), request.filter,
+                PatchListing(*result.base, state.nameOrderOf(result.base), request.filter,
                              request.names, entries, request.renamedFrom, request.renamedTo);
-            state_->remember(patch.snapshot, std::move(patch.nameOrder));
+            state.remember(patch.snapshot, std::move(patch.nameOrder));
             result.snapshot = std::move(patch.snapshot);
             result.change = std::make_shared<const ListChange>(std::move(patch.change));
             return !stale();
@@ -163,9 +121,138 @@ bool FolderLister::run(const ListRequest& request, const std::function<bool()>& 
     return !stale();
 }
 
+} // namespace
+
+// The queue of one worker thread and what the thread keeps, shared by the lister and the
+// thread.
+struct ListerWorker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    bool closed = false;  // the lister dropped this worker: end once the task running returns
+    bool running = false; // a task runs now
+    Heartbeat heartbeat;
+    WorkerState state; // the worker thread's only
+
+    static std::shared_ptr<ListerWorker> start() {
+        auto worker = std::make_shared<ListerWorker>();
+        StartDetached("FolderLister", [worker] { worker->serve(); });
+        return worker;
+    }
+    void serve() {
+        const Heartbeat::Scope beating(heartbeat);
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return closed || !tasks.empty(); });
+            if (closed)
+                return;
+            std::function<void()> task = std::move(tasks.front());
+            tasks.pop_front();
+            running = true;
+            lock.unlock();
+            Beat();
+            task();
+            lock.lock();
+            running = false;
+        }
+    }
+    void post(std::function<void()> task) {
+        const std::lock_guard lock(mutex);
+        tasks.push_back(std::move(task));
+        wake.notify_one();
+    }
+    bool busy() {
+        const std::lock_guard lock(mutex);
+        return running || !tasks.empty();
+    }
+    void close() {
+        const std::lock_guard lock(mutex);
+        closed = true;
+        tasks.clear();
+        wake.notify_one();
+    }
+};
+
+FolderLister::FolderLister(QObject* parent)
+    : QObject(parent)
+    , worker_(ListerWorker::start())
+    , latest_(std::make_shared<std::atomic<quint64>>(0))
+    , progressTimer_(new QTimer(this)) {
+    progressTimer_->setInterval(kStallMs / 4);
+    connect(progressTimer_, &QTimer::timeout, this, &FolderLister::checkProgress);
+}
+
+FolderLister::~FolderLister() {
+    latest_->store(~quint64(0));
+    worker_->close();
+}
+
+void FolderLister::start(const ListRequest& request) {
+    const quint64 generation = ++generation_;
+    latest_->store(generation);
+    busy_ = true;
+    // The worker may be waiting in the kernel for an earlier request: do not queue behind it.
+    if (worker_->busy()) {
+        worker_->close();
+        worker_ = ListerWorker::start();
+    }
+    lastBeats_ = worker_->heartbeat.beats();
+    sinceBeat_.start();
+    progressTimer_->start();
+    setResponding(true);
+    const std::shared_ptr<std::atomic<quint64>> latest = latest_;
+    const QPointer<FolderLister> self(this);
+    ListerWorker* worker = worker_.get(); // the task runs on it, so it lives while it runs
+    worker_->post([request, generation, latest, self, worker] {
+        const auto stale = [&] {
+            return latest->load() != generation;
+        };
+        if (stale())
+            return;
+        const auto post = [self, generation](const ListResult& result, int error) {
+            PostToGuiThread([self, generation, result, error] {
+                if (self)
+                    self->deliver(generation, result, error);
+            });
+        };
+        ListResult result;
+        int error = 0;
+        if (!run(worker->state, request, stale, post, result, error))
+            return;
+        post(result, error);
+        // The next patch of this listing finds its entries by name.
+        if (request.read && request.names.isEmpty() && request.folder.isFileSystem() && !stale())
+            worker->state.nameOrderOf(result.snapshot);
+    });
+}
+
+void FolderLister::endRequest() {
+    busy_ = false;
+    progressTimer_->stop();
+    setResponding(true);
+}
+
+void FolderLister::checkProgress() {
+    const quint64 beats = worker_->heartbeat.beats();
+    if (beats != lastBeats_) {
+        lastBeats_ = beats;
+        sinceBeat_.start();
+        setResponding(true);
+    } else if (sinceBeat_.elapsed() >= kStallMs) {
+        setResponding(false);
+    }
+}
+
+void FolderLister::setResponding(bool responding) {
+    if (responding == responding_)
+        return;
+    responding_ = responding;
+    emit respondingChanged(responding);
+}
+
 void FolderLister::cancel() {
     latest_->store(++generation_);
-    busy_ = false;
+    endRequest();
 }
 
 void FolderLister::deliver(quint64 generation, const ListResult& result, int error) {
@@ -175,7 +262,7 @@ void FolderLister::deliver(quint64 generation, const ListResult& result, int err
         emit listed(result);
         return;
     }
-    busy_ = false;
+    endRequest();
     emit listed(result);
     emit finished(error);
 }

@@ -4,12 +4,15 @@
 #include "ListRows.h"
 #include "ShellLocation.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
+
+class QTimer;
+struct ListerWorker;
 
 // What a list asks its lister for: read folder (or only re-sort base, or look again at some
 // of its entries) and say how base, the listing the list shows now, becomes the new one.
@@ -41,17 +44,24 @@ struct ListResult {
 // alone and patches base (PatchListing): O(k) I/O and a copy of the rows, no read. One lister
 // per list.
 //
-// Ownership: the lister owns one QThread and one worker object on it. Requests go to the
-// worker as queued calls; results come back to the lister's thread as queued calls, and the
-// lister emits them. Each request has a generation; starting one makes all earlier ones
+// Ownership: the lister owns one worker thread, which is never joined (DetachedWork): a read
+// may wait in the kernel for good on a mount that stopped answering. Requests go to the worker
+// through a queue; a request that comes while the worker is still busy goes to a fresh worker,
+// and the old one ends once its call returns. Results come back to the GUI thread posted, and
+// the lister emits them. Each request has a generation; starting one makes all earlier ones
 // stale: the worker stops a stale read at its next batch (an atomic compare), and the lister
 // drops any result of a stale generation that was already on its way.
+//
+// The worker beats a heartbeat as its calls return. A request whose worker has not beaten for
+// kStallMs is not responding (respondingChanged(false)) until the worker beats again or the
+// request ends.
 class FolderLister : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kStallMs = 1000;
+
     explicit FolderLister(QObject* parent = nullptr);
-    // Stops the worker and waits for it: a read ends at its next batch of entries, but a
-    // virtual folder waiting on a dead network mount holds the wait until it answers.
+    // Drops the worker without waiting for it.
     ~FolderLister() override;
 
     // Starts a request, dropping any earlier one. O(1) on the calling (owning) thread.
@@ -59,6 +69,8 @@ public:
     // Drops the request in progress; no more signals come for it.
     void cancel();
     bool isBusy() const { return busy_; }
+    // False while the request in progress has made no progress for kStallMs.
+    bool isResponding() const { return responding_; }
 
 signals:
     // The listing of the latest request; then finished() follows at once, unless the result
@@ -67,21 +79,20 @@ signals:
     void listed(const ListResult& result);
     // 0, or the errno of the failure to read the folder.
     void finished(int error);
+    void respondingChanged(bool responding);
 
 private:
-    struct WorkerState;
-
-    // Runs on the worker thread. Returns false when the request went stale on the way; post
-    // sends a partial result on.
-    bool run(const ListRequest& request, const std::function<bool()>& stale,
-             const std::function<void(const ListResult&, int)>& post, ListResult& result,
-             int& error);
     void deliver(quint64 generation, const ListResult& result, int error);
+    void checkProgress();
+    void setResponding(bool responding);
+    void endRequest();
 
-    QThread thread_;
-    QObject* worker_ = nullptr;
+    std::shared_ptr<ListerWorker> worker_;
     std::shared_ptr<std::atomic<quint64>> latest_;
-    std::shared_ptr<WorkerState> state_; // worker thread only
     quint64 generation_ = 0;
     bool busy_ = false;
+    bool responding_ = true;
+    QTimer* progressTimer_;
+    quint64 lastBeats_ = 0;
+    QElapsedTimer sinceBeat_;
 };

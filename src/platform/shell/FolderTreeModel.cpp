@@ -3,6 +3,8 @@
 #include "RenameInFolder.h"
 #include "platform/errors/Failure.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QSet>
 #include <algorithm>
 
@@ -21,7 +23,11 @@ struct FolderTreeModel::Node {
     QList<QByteArray> requestNames; // the entries the running read looks at; all when empty
     QSet<QByteArray> namesAgain;    // entries reported changed while a read ran
     int error = 0;                  // errno of the last read
+    bool probeStuck = false;        // its volume did not answer when its parent was read
+    bool readStalled = false;       // the read running has made no progress for a while
     std::vector<std::unique_ptr<Node>> children;
+
+    bool responding() const { return !probeStuck && !readStalled; }
 };
 
 FolderTreeModel::FolderTreeModel(QObject* parent)
@@ -36,6 +42,7 @@ FolderTreeModel::FolderTreeModel(QObject* parent)
     invisibleRoot_->state = Node::State::Read;
     invisibleRoot_->children.push_back(std::move(desktop));
     connect(reader_, &TreeReader::childrenRead, this, &FolderTreeModel::applyRead);
+    connect(reader_, &TreeReader::readStalled, this, &FolderTreeModel::markStalled);
 }
 
 FolderTreeModel::~FolderTreeModel() {
@@ -95,8 +102,15 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole:
         return node->name;
-    case Qt::ToolTipRole:
-        return node->location.isFileSystem() ? node->location.displayPath() : node->name;
+    case Qt::ToolTipRole: {
+        const QString shown =
+            node->location.isFileSystem() ? node->location.displayPath() : node->name;
+        return node->responding() ? shown : tr("%1 is not responding").arg(shown);
+    }
+    case Qt::ForegroundRole:
+        if (!node->responding())
+            return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
     case Qt::DecorationRole:
         return icon(node->iconName);
     case LocationRole:
@@ -187,14 +201,19 @@ void FolderTreeModel::applyRead(quint64 request, const QList<TreeChild>& childre
     node->request = 0;
     node->error = error;
     node->state = Node::State::Read;
+    const bool wasResponding = node->responding();
+    node->readStalled = false;
+    if (error == 0 && node->requestNames.isEmpty())
+        node->probeStuck = false; // it answered
     if (node->requestNames.isEmpty())
         mergeChildren(node, children);
     else
         mergeNamed(node, node->requestNames, children);
     node->requestNames.clear();
     const QModelIndex index = indexOf(node);
-    if (node->children.empty())
-        emit dataChanged(index, index); // the view drops the expand arrow
+    // An empty node loses its expand arrow.
+    if (node->children.empty() || wasResponding != node->responding())
+        emit dataChanged(index, index);
     if (node->readAgain) {
         node->readAgain = false;
         startRead(node);
@@ -215,11 +234,21 @@ void FolderTreeModel::mergeNamed(Node* node, const QList<QByteArray>& names,
         const QByteArray name = child->location.name();
         if (!named.contains(name))
             fresh << TreeChild{child->location, child->name, child->iconName,
-                               child->mayHaveChildren};
+                               child->mayHaveChildren, child->probeStuck};
     }
     fresh += found;
     std::sort(fresh.begin(), fresh.end(), TreeReader::childLess);
     mergeChildren(node, fresh);
+}
+
+void FolderTreeModel::markStalled(quint64 request) {
+    Node* node = requests_.value(request);
+    if (!node || node->readStalled)
+        return;
+    node->readStalled = true;
+    const QModelIndex index = indexOf(node);
+    emit dataChanged(index, index);
+    emit childrenStalled(index);
 }
 
 void FolderTreeModel::mergeChildren(Node* node, const QList<TreeChild>& fresh) {
@@ -260,9 +289,11 @@ void FolderTreeModel::mergeChildren(Node* node, const QList<TreeChild>& fresh) {
         if (row < int(node->children.size()) &&
             node->children[row]->location == fresh[i].location) {
             Node* child = node->children[row].get();
-            if (child->name != fresh[i].name || child->iconName != fresh[i].iconName) {
+            if (child->name != fresh[i].name || child->iconName != fresh[i].iconName ||
+                child->probeStuck != fresh[i].notResponding) {
                 child->name = fresh[i].name;
                 child->iconName = fresh[i].iconName;
+                child->probeStuck = fresh[i].notResponding;
                 const QModelIndex changed = indexOf(child);
                 emit dataChanged(changed, changed);
             }
@@ -288,6 +319,7 @@ std::unique_ptr<FolderTreeModel::Node> FolderTreeModel::makeNode(Node* parent,
     node->name = child.name;
     node->iconName = child.iconName;
     node->mayHaveChildren = child.mayHaveChildren;
+    node->probeStuck = child.notResponding;
     return node;
 }
 

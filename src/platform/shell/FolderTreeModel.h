@@ -17,6 +17,10 @@
 // true, afterwards the truth. There is no fetchMore: a generic walker of models (a model
 // tester, a proxy) must not read the whole file system.
 //
+// A node whose file system does not answer (its read made no progress for a while, or its
+// volume's probe found it not responding) shows greyed, with a tooltip that says so, until a
+// read of it comes back.
+//
 // GUI thread only. index/parent/rowCount/data are O(1); a change of a node's children costs
 // O(children). Node names and identities are raw bytes (ShellLocation), so names that are
 // not valid UTF-8 are kept and can be reached.
@@ -68,6 +72,8 @@ public:
 signals:
     // After each read of node's children has been applied (also when it failed).
     void childrenRead(const QModelIndex& node);
+    // A read of node's children has made no progress for a while; childrenRead may still come.
+    void childrenStalled(const QModelIndex& node);
     // The set that readFolders gives may have changed.
     void readFoldersChanged();
     // A folder was renamed on disk; node is its (moved) node.
@@ -85,6 +91,7 @@ private:
     void startRead(Node* node);
     void startNamesRead(Node* node);
     void applyRead(quint64 request, const QList<TreeChild>& children, int error);
+    void markStalled(quint64 request);
     void mergeChildren(Node* node, const QList<TreeChild>& children);
     void mergeNamed(Node* node, const QList<QByteArray>& names, const QList<TreeChild>& found);
     void removeChildren(Node* node, int first, int last);

@@ -1,9 +1,13 @@
 #include "FolderWatcher.h"
 
+#include "platform/process/DetachedWork.h"
+
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -102,9 +106,43 @@ void FolderWatcher::setPause(int milliseconds) {
 }
 
 bool FolderWatcher::watch(const QByteArray& path) {
-    if (fd_ < 0)
+    if (fd_ < 0 || adding_.contains(path))
         return false;
-    const int wd = ::inotify_add_watch(fd_, path.constData(), mask_);
+    // The add looks the path up, which waits on a file system that does not answer: it runs
+    // on a thread of its own, on a copy of the descriptor that outlives this object.
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const QPointer<FolderWatcher> self(this);
+    const std::optional<int> wd = CallBriefly<int>(
+        [fd, path, mask = mask_] {
+            const int wd = ::inotify_add_watch(fd, path.constData(), mask);
+            ::close(fd);
+            return wd;
+        },
+        kBriefWaitMs,
+        [self, path](int wd) {
+            if (self)
+                self->watchedLate(path, wd);
+        });
+    if (!wd) {
+        adding_.insert(path);
+        return false;
+    }
+    return addWatch(path, *wd);
+}
+
+void FolderWatcher::watchedLate(const QByteArray& path, int wd) {
+    adding_.remove(path);
+    if (wd < 0)
+        return;
+    if (requestedSet_.contains(path) && !wdOfPath_.contains(path))
+        addWatch(path, wd);
+    else if (!pathsOfWd_.contains(wd))
+        ::inotify_rm_watch(fd_, wd);
+}
+
+bool FolderWatcher::addWatch(const QByteArray& path, int wd) {
     if (wd < 0)
         return false;
     wdOfPath_.insert(path, wd);

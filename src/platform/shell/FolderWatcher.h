@@ -32,7 +32,9 @@ Q_DECLARE_METATYPE(FolderChange)
 // only written to at most once per contentPause, so that a file being written does not keep
 // the list busy.
 //
-// Every call runs on the owning thread; adding or removing a folder is one system call.
+// Every call runs on the owning thread; removing a folder is one system call. Adding one runs
+// its system call on a thread of its own and waits at most 50 ms for it: a folder whose file
+// system does not answer is watched once its lookup returns, if it is still wanted then.
 class FolderWatcher : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +73,8 @@ private:
     void schedule(bool contentOnly);
     void report();
     bool watch(const QByteArray& path);
+    bool addWatch(const QByteArray& path, int wd);
+    void watchedLate(const QByteArray& path, int wd);
     void unwatch(const QByteArray& path);
     void forgetWatch(int wd);
 
@@ -87,4 +91,5 @@ private:
     QHash<QByteArray, int> wdOfPath_;         // folders the kernel watches now
     QHash<int, QList<QByteArray>> pathsOfWd_; // one inode can be reached by several paths
     QHash<QByteArray, Pending> pending_;
+    QSet<QByteArray> adding_; // folders whose watch is still being added
 };

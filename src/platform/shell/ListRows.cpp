@@ -169,7 +169,8 @@ bool ListBuilder::makeRow(const DirectoryEntry& entry, ListRow& row, const ListR
     row = {};
     row.type = types_.typeOf(entry);
     row.flags = (entry.isFolder ? ListRow::Folder : 0) | (entry.isSymlink ? ListRow::Symlink : 0) |
-                (entry.isBrokenLink ? ListRow::BrokenLink : 0);
+                (entry.isBrokenLink ? ListRow::BrokenLink : 0) |
+                (entry.notResponding ? ListRow::NotResponding : 0);
     row.size = entry.isFolder ? -1 : entry.size;
     row.modified = entry.modified;
     if (named) {

@@ -26,10 +26,11 @@ struct ListSortOrder {
 
 struct ListRow {
     enum Flag : quint16 {
-        Folder = 1,     // a folder or a link to one
-        Symlink = 2,    // the entry itself is a symbolic link
-        BrokenLink = 4, // a link whose target is missing
-        Virtual = 8,    // an item of a virtual folder (see ListSnapshot::items)
+        Folder = 1,         // a folder or a link to one
+        Symlink = 2,        // the entry itself is a symbolic link
+        BrokenLink = 4,     // a link whose target is missing
+        Virtual = 8,        // an item of a virtual folder (see ListSnapshot::items)
+        NotResponding = 16, // a mount point whose file system did not answer
     };
     quint32 nameOffset = 0; // raw name bytes in the snapshot's names
     quint32 keyOffset = 0;  // sort key bytes: the case-folded name, or the name itself when

@@ -1,5 +1,9 @@
 #include "PathTests.h"
 
+#include "platform/process/DetachedWork.h"
+
+#include <QHash>
+#include <QList>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -27,4 +31,30 @@ qint64 FileSize(const QByteArray& path) {
     if (::stat(path.constData(), &st) != 0)
         return -1;
     return qint64(st.st_size);
+}
+
+std::optional<FolderSpace> ReadFolderSpace(const QByteArray& path,
+                                           std::function<void(const FolderSpace&)> late) {
+    using Waiters = QList<std::function<void(const FolderSpace&)>>;
+    static QHash<QByteArray, Waiters> out; // reads still out, by path; GUI thread only
+    if (const auto found = out.find(path); found != out.end()) {
+        found->append(std::move(late));
+        return std::nullopt;
+    }
+    const std::optional<FolderSpace> space = CallBriefly<FolderSpace>(
+        [path] {
+            FolderSpace read;
+            read.isFolder = IsExistingFolder(path);
+            if (read.isFolder)
+                read.available = AvailableSpace(path);
+            return read;
+        },
+        kBriefWaitMs,
+        [path](FolderSpace read) {
+            for (const auto& waiter : out.take(path))
+                waiter(read);
+        });
+    if (!space)
+        out[path].append(std::move(late));
+    return space;
 }

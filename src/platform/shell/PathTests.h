@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
+#include <optional>
 
 // The two tests the program makes of a path before it acts on it (raw path bytes; an empty
-// path fails both). One or two stat calls each: fine on the GUI thread.
+// path fails both), and the free space of a folder's file system. Each is one or two calls
+// that wait on a file system whose server does not answer: worker threads only, or through
+// ReadFolderSpace and TPTShellTree::OpenPathIfFolder on the GUI thread.
 
 // The path names an existing folder (or a link to one).
 bool IsExistingFolder(const QByteArray& path);
@@ -12,9 +16,21 @@ bool IsExistingFolder(const QByteArray& path);
 bool IsExistingFile(const QByteArray& path);
 
 // The bytes available to the user on the file system that holds path; -1 when that cannot
-// be told. One statvfs call (which can wait on a slow network file system).
+// be told. One statvfs call.
 qint64 AvailableSpace(const QByteArray& path);
 
 // The size of the file at path, following links; -1 when there is none (gone, or a dangling
 // link). One stat call.
 qint64 FileSize(const QByteArray& path);
+
+struct FolderSpace {
+    bool isFolder = false; // IsExistingFolder
+    qint64 available = -1; // AvailableSpace, of a folder only
+};
+
+// The folder test and free space of path, read on a thread of its own and waited for at most
+// 50 ms: what was read, when it came by then. Otherwise nullopt, and late gets it on the GUI
+// thread once it comes (never, when the file system never answers); while a read of path is
+// out, asking again waits no more and adds late to those it answers. GUI thread only.
+std::optional<FolderSpace> ReadFolderSpace(const QByteArray& path,
+                                           std::function<void(const FolderSpace&)> late);

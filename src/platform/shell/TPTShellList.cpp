@@ -5,6 +5,7 @@
 #include "ListViews.h"
 #include "platform/application/ErrorBox.h"
 #include "platform/errors/Failure.h"
+#include "platform/process/DetachedWork.h"
 #include "verbs/NewFolder.h"
 #include "verbs/ShellVerbs.h"
 #include "verbs/VerbMenu.h"
@@ -35,6 +36,7 @@ TPTShellList::TPTShellList(QWidget* parent)
     : QWidget(parent) {
     model_ = new FileListModel(this);
     connect(model_, &FileListModel::fillComplete, this, &TPTShellList::onFillComplete);
+    connect(model_, &FileListModel::respondingChanged, this, &TPTShellList::showReadError);
 
     iconView_ = new ListIconView(this);
     detailsView_ = new ListDetailsView(this);
@@ -127,10 +129,20 @@ void TPTShellList::RefreshList() {
     refreshPending_ = false;
     const ShellLocation location = model_->folder();
     if (location.isFileSystem()) {
-        const int fd = ::open(location.path().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            throw Failure(QString::fromLocal8Bit(std::strerror(errno)));
-        ::close(fd);
+        // A folder whose file system does not answer at once is read all the same, on the
+        // worker: the list then says that it does not answer.
+        const QByteArray path = location.path();
+        const std::optional<int> error = CallBriefly<int>(
+            [path] {
+                const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (fd < 0)
+                    return errno;
+                ::close(fd);
+                return 0;
+            },
+            kBriefWaitMs, {});
+        if (error.value_or(0) != 0)
+            throw Failure(QString::fromLocal8Bit(std::strerror(*error)));
     }
     if (!waitCursor_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -503,12 +515,14 @@ void TPTShellList::onFillComplete() {
 
 void TPTShellList::showReadError() {
     const int error = model_->lastError();
-    if (error == 0 || model_->rowCount() > 0) {
+    if (model_->isResponding() && (error == 0 || model_->rowCount() > 0)) {
         readError_->hide();
         return;
     }
     readError_->setText(
-        tr("This folder cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+        model_->isResponding()
+            ? tr("This folder cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(error)))
+            : tr("This folder is not responding"));
     readError_->setGeometry(rect());
     readError_->raise();
     readError_->show();

@@ -44,7 +44,8 @@ public:
     ShellLocation folder() const;
     // Re-reads the folder with the wait cursor showing; OnFillComplete when done. Postponed
     // while a name is being edited or a drag from the list is under way. Raises Failure with
-    // the system's text when the folder cannot be opened (one open() on this thread).
+    // the system's text when the folder cannot be opened (one open() on a worker, waited for
+    // 50 ms: a folder whose file system does not answer by then is read all the same).
     void RefreshList();
     // Said by the drag code around a drag from the list (its nested event loop may run a
     // refresh, which would reset the items dragged): a re-read asked for meanwhile runs once
@@ -117,7 +118,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Says over the empty list why the folder could not be read, or hides the text.
+    // Says over the empty list why the folder could not be read, or over the list that its
+    // file system does not answer; or hides the text.
     void showReadError();
     bool handleKey(QKeyEvent* event);
     VerbSubject selectionSubject() const;

@@ -2,14 +2,18 @@
 
 #include "FolderTreeModel.h"
 #include "FolderWatcher.h"
+#include "MountProbes.h"
 #include "NamespaceRoute.h"
+#include "PathTests.h"
 #include "TreeNavigation.h"
 #include "platform/application/ErrorBox.h"
+#include "platform/process/DetachedWork.h"
 #include "verbs/ShellVerbs.h"
 #include "verbs/VerbMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -132,6 +136,19 @@ void TPTShellTree::OpenLocation(const ShellLocation& folder) {
     if (rebuilding_)
         return;
     goTo(NamespaceRoute(folder));
+}
+
+void TPTShellTree::OpenPathIfFolder(const QString& path) {
+    const QByteArray raw = QFile::encodeName(path);
+    ++testsOut_;
+    CallWithDeadline<bool>([raw] { return IsExistingFolder(raw); }, kMountDeadlineMs, this,
+                           [this, path](std::optional<bool> isFolder) {
+                               --testsOut_;
+                               if (isFolder.value_or(true))
+                                   OpenPath(path);
+                               else if (shownOnce_)
+                                   startOnTopNode();
+                           });
 }
 
 void TPTShellTree::goTo(const QList<ShellLocation>& route) {
@@ -316,8 +333,12 @@ void TPTShellTree::showEvent(QShowEvent* event) {
     if (shownOnce_)
         return;
     shownOnce_ = true;
+    startOnTopNode();
+}
+
+void TPTShellTree::startOnTopNode() {
     // A tree that was sent nowhere starts on its top node.
-    if (!currentIndex().isValid() && !navigation_->isActive() && !rebuilding_)
+    if (!currentIndex().isValid() && !navigation_->isActive() && !rebuilding_ && testsOut_ == 0)
         selectNode(model_->topIndex());
 }
 

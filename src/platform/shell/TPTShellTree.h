@@ -39,6 +39,10 @@ public:
     void OpenPath(const QString& path);
     // The same for any location, virtual ones and raw file-system paths included.
     void OpenLocation(const ShellLocation& folder);
+    // OpenPath, if path names a folder. The folder test runs on a thread of its own; when it
+    // does not answer within kMountDeadlineMs (a mount that does not answer), the tree goes
+    // there all the same, so that the pane says the folder does not answer.
+    void OpenPathIfFolder(const QString& path);
     // Rebuilds the tree from Desktop with the wait cursor showing, then selects the current
     // folder again (OnChange once, then folderToShow). Postponed while a name is edited or
     // a drag from the tree is under way.
@@ -90,6 +94,7 @@ private:
     void endRebuild();
     void rowsGoing(const QModelIndex& parent, int first, int last);
     bool handleVerbKey(QKeyEvent* event);
+    void startOnTopNode();
 
     FolderTreeModel* model_;
     TreeNavigation* navigation_;
@@ -101,4 +106,5 @@ private:
     bool selecting_ = false; // the tree itself is moving the selection
     bool vanished_ = false;  // the selected folder went; its ancestor is selected
     bool shownOnce_ = false;
+    int testsOut_ = 0; // OpenPathIfFolder's folder tests not answered yet
 };

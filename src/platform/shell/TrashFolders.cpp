@@ -161,7 +161,7 @@ QList<TrashFolder> FindTrashFolders(const QList<QByteArray>& topDirs) {
 QList<TrashFolder> FindAllTrashFolders() {
     QList<QByteArray> topDirs;
     for (const Volume& volume : ListVolumes()) {
-        if (volume.kind != Volume::Kind::Network)
+        if (volume.kind != Volume::Kind::Network && volume.responding)
             topDirs << volume.mountPoint;
     }
     return FindTrashFolders(topDirs);

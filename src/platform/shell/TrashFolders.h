@@ -39,8 +39,8 @@ TrashFolder HomeTrashFolder();
 // by the user). A folder reached twice is listed once. A few stats per mount: worker thread.
 QList<TrashFolder> FindTrashFolders(const QList<QByteArray>& topDirs);
 
-// FindTrashFolders over the local mounted volumes (network mounts are not asked: a dead
-// server would block the whole listing). Blocking: worker thread.
+// FindTrashFolders over the local mounted volumes that answer their probes (network mounts
+// are not asked). Blocking, at most kMountDeadlineMs for the probes: worker thread.
 QList<TrashFolder> FindAllTrashFolders();
 
 // The entries of one trash folder: each info/<name>.trashinfo whose files/<name> exists.

@@ -11,6 +11,15 @@ TreeNavigation::TreeNavigation(FolderTreeModel* model, QObject* parent)
             step();
         }
     });
+    // A level that does not answer ends the walk there: the pane shows that folder, and says
+    // it does not answer, instead of waiting for good.
+    connect(model_, &FolderTreeModel::childrenStalled, this, [this](const QModelIndex& node) {
+        if (active_ && waiting_ && node == current_) {
+            active_ = false;
+            waiting_ = false;
+            emit arrived(current_, false);
+        }
+    });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         if (active_)
             restart();

@@ -11,7 +11,8 @@ class FolderTreeModel;
 // Walks a route (NamespaceRoute) down a FolderTreeModel, reading each level whose children
 // are not known yet and waiting for it, and reports the node it reached. A level read
 // earlier that lacks the next folder is read once more (the folder may be new). One walk at
-// a time: start() replaces the walk under way.
+// a time: start() replaces the walk under way. A level whose read stalls (its file system does
+// not answer) ends the walk on that level.
 //
 // GUI thread only; each step is O(children of one node).
 class TreeNavigation : public QObject {

@@ -2,20 +2,23 @@
 
 #include "DirectoryReader.h"
 #include "VirtualFolders.h"
+#include "platform/process/DetachedWork.h"
+#include "platform/process/Heartbeat.h"
 
-#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 
 TreeReader::TreeReader(QObject* parent)
     : QObject(parent)
-    , stop_(std::make_shared<std::atomic<bool>>(false)) {
-    pool_.setMaxThreadCount(4);
+    , stop_(std::make_shared<std::atomic<bool>>(false))
+    , progressTimer_(new QTimer(this)) {
+    progressTimer_->setInterval(kStallMs / 4);
+    connect(progressTimer_, &QTimer::timeout, this, &TreeReader::checkProgress);
 }
 
 TreeReader::~TreeReader() {
     stop_->store(true);
-    pool_.clear();
-    pool_.waitForDone();
 }
 
 quint64 TreeReader::read(const ShellLocation& folder) {
@@ -32,7 +35,7 @@ quint64 TreeReader::readNames(const ShellLocation& folder, const QList<QByteArra
         for (const std::optional<DirectoryEntry>& entry : entries)
             if (entry && entry->isFolder)
                 children << TreeChild{folder.child(entry->name), QString::fromUtf8(entry->name),
-                                      QStringLiteral("folder"), true};
+                                      QStringLiteral("folder"), true, entry->notResponding};
         return children;
     });
 }
@@ -40,22 +43,47 @@ quint64 TreeReader::readNames(const ShellLocation& folder, const QList<QByteArra
 quint64
 TreeReader::post(std::function<QList<TreeChild>(int& error, const std::atomic<bool>* stop)> work) {
     const quint64 request = ++lastRequest_;
-    std::shared_ptr<std::atomic<bool>> stop = stop_;
-    pool_.start([this, request, work = std::move(work), stop] {
+    Running& running = running_[request];
+    running.heartbeat = std::make_shared<Heartbeat>();
+    running.sinceBeat.start();
+    progressTimer_->start();
+    const QPointer<TreeReader> self(this);
+    StartDetached("TreeReader", [self, request, work = std::move(work), stop = stop_,
+                                 heartbeat = running.heartbeat] {
+        const Heartbeat::Scope beating(*heartbeat);
         int error = 0;
         QList<TreeChild> children = work(error, stop.get());
         if (stop->load())
             return;
-        // The destructor waits for this task, so the object is alive while the call is
-        // posted; a posted call to an object deleted later is dropped by Qt.
-        QMetaObject::invokeMethod(
-            this,
-            [this, request, children = std::move(children), error] {
-                emit childrenRead(request, children, error);
-            },
-            Qt::QueuedConnection);
+        PostToGuiThread([self, request, children = std::move(children), error] {
+            if (!self)
+                return;
+            self->running_.remove(request);
+            emit self->childrenRead(request, children, error);
+        });
     });
     return request;
+}
+
+void TreeReader::checkProgress() {
+    if (running_.isEmpty()) {
+        progressTimer_->stop();
+        return;
+    }
+    QList<quint64> stalled;
+    for (auto it = running_.begin(); it != running_.end(); ++it) {
+        Running& running = it.value();
+        const quint64 beats = running.heartbeat->beats();
+        if (beats != running.beats) {
+            running.beats = beats;
+            running.sinceBeat.start();
+        } else if (!running.stalled && running.sinceBeat.elapsed() >= kStallMs) {
+            running.stalled = true;
+            stalled << it.key();
+        }
+    }
+    for (quint64 request : stalled)
+        emit readStalled(request);
 }
 
 QList<TreeChild> TreeReader::readNow(const ShellLocation& folder, int& error,
@@ -65,7 +93,7 @@ QList<TreeChild> TreeReader::readNow(const ShellLocation& folder, int& error,
     if (folder.isVirtual()) {
         for (const VirtualItem& item : VirtualSubfolders(folder)) {
             children << TreeChild{item.target, item.name, item.iconName,
-                                  item.target != ShellLocation::trash()};
+                                  item.target != ShellLocation::trash(), item.notResponding};
         }
         return children;
     }
@@ -76,7 +104,7 @@ QList<TreeChild> TreeReader::readNow(const ShellLocation& folder, int& error,
     error = ReadDirectory(folder.path(), options, [&](QList<DirectoryEntry>&& batch) {
         for (const DirectoryEntry& entry : batch) {
             children << TreeChild{folder.child(entry.name), QString::fromUtf8(entry.name),
-                                  QStringLiteral("folder"), true};
+                                  QStringLiteral("folder"), true, entry.notResponding};
         }
         return !(stop && stop->load());
     });

@@ -2,13 +2,17 @@
 
 #include "ShellLocation.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <memory>
+
+class Heartbeat;
+class QTimer;
 
 // One folder that a tree shows below another.
 struct TreeChild {
@@ -16,21 +20,25 @@ struct TreeChild {
     QString name;     // shown name
     QString iconName; // freedesktop icon name
     bool mayHaveChildren = true;
+    bool notResponding = false; // a volume or mount point whose file system did not answer
 };
 
 // Reads the subfolders a tree shows below a node, on worker threads of its own: a folder of
 // the file system gives its folders (hidden ones and links to folders included, raw names),
 // sorted by shown name without regard to case; a virtual folder gives its VirtualSubfolders
-// in their own order. Several reads run at once, so one slow folder (a dead network mount)
-// does not hold up the others.
+// in their own order. Each read runs on a thread of its own that is never joined
+// (DetachedWork), so one folder that waits in the kernel for good (a mount that stopped
+// answering) holds up neither the others nor the program's end. A read that has made no
+// progress for kStallMs is reported once as readStalled; its result may still come.
 //
-// Lives on the GUI thread. Results come back there, queued, as childrenRead.
+// Lives on the GUI thread. Results come back there, posted, as childrenRead.
 class TreeReader : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kStallMs = 1000;
+
     explicit TreeReader(QObject* parent = nullptr);
-    // Asks running reads to stop and waits for them: a read blocked in the kernel on a hung
-    // mount delays this until the kernel gives up.
+    // Asks running reads to stop at their next entry and does not wait for them.
     ~TreeReader() override;
 
     // Starts reading folder's subfolders and returns the request's number (never 0). Cheap.
@@ -48,11 +56,20 @@ public:
 
 signals:
     void childrenRead(quint64 request, const QList<TreeChild>& children, int error);
+    void readStalled(quint64 request);
 
 private:
+    struct Running {
+        std::shared_ptr<Heartbeat> heartbeat;
+        quint64 beats = 0;
+        QElapsedTimer sinceBeat;
+        bool stalled = false;
+    };
     quint64 post(std::function<QList<TreeChild>(int& error, const std::atomic<bool>* stop)> work);
+    void checkProgress();
 
-    QThreadPool pool_;
     std::shared_ptr<std::atomic<bool>> stop_;
     quint64 lastRequest_ = 0;
+    QHash<quint64, Running> running_;
+    QTimer* progressTimer_;
 };

@@ -78,13 +78,18 @@ VirtualItem volumeItem(const Volume& volume, bool withCapacity) {
     VirtualItem item = folderItem(VolumeDisplayName(volume), VolumeIconName(volume), type,
                                   ShellLocation::fileSystem(volume.mountPoint));
     if (withCapacity)
-        item.size = VolumeCapacity(volume);
+        item.size = volume.capacity;
+    if (!volume.responding) {
+        item.notResponding = true;
+        item.toolTip =
+            QStringLiteral("%1 is not responding").arg(QString::fromUtf8(volume.mountPoint));
+    }
     return item;
 }
 
-QList<VirtualItem> volumeItems(bool withCapacity) {
+QList<VirtualItem> volumeItems(int waitMs, bool withCapacity) {
     QList<VirtualItem> items;
-    for (const Volume& volume : ListVolumes())
+    for (const Volume& volume : ListVolumes(waitMs))
         items << volumeItem(volume, withCapacity);
     return items;
 }
@@ -126,7 +131,7 @@ QList<VirtualItem> ListVirtualFolder(const ShellLocation& folder) {
     case ShellLocation::Kind::Desktop:
         return desktopItems();
     case ShellLocation::Kind::Computer:
-        return volumeItems(true);
+        return volumeItems(kMountDeadlineMs, true);
     case ShellLocation::Kind::Trash:
         return trashItems();
     case ShellLocation::Kind::None:
@@ -141,7 +146,7 @@ QList<VirtualItem> VirtualSubfolders(const ShellLocation& folder) {
     case ShellLocation::Kind::Desktop:
         return desktopTopItems();
     case ShellLocation::Kind::Computer:
-        return volumeItems(false);
+        return volumeItems(kMountDeadlineMs / 4, false);
     case ShellLocation::Kind::Trash:
     case ShellLocation::Kind::None:
     case ShellLocation::Kind::FileSystem:

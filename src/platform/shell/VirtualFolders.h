@@ -14,9 +14,11 @@ struct VirtualItem {
     ShellLocation target; // where the item is: the folder a double click goes to, or, for a
                           // file in the trash, its path inside the trash's files/ folder
     bool isFolder = false;
-    qint64 size = -1;   // bytes; -1 when not shown (volumes show their capacity)
-    QDateTime modified; // invalid when not shown (trash items: their deletion date)
-    QString toolTip;    // trash items: where each was, or why it cannot go back
+    qint64 size = -1;           // bytes; -1 when not shown (volumes show their capacity)
+    QDateTime modified;         // invalid when not shown (trash items: their deletion date)
+    QString toolTip;            // trash items: where each was, or why it cannot go back; volumes
+                                // that do not answer: that they do not
+    bool notResponding = false; // a volume whose file system did not answer its probe
 };
 
 // The items of a virtual folder: Desktop lists Computer, Home and Trash (then the entries

@@ -7,9 +7,12 @@
 #include <QSet>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -278,16 +281,26 @@ QList<Volume> SelectVolumes(const QList<MountEntry>& mounts) {
     return volumes;
 }
 
-QList<Volume> ListVolumes() {
+QList<Volume> ListVolumes(int waitMs) {
     QList<Volume> volumes =
         SelectVolumes(ParseMountInfo(ReadSmallFile("/proc/self/mountinfo", 4 << 20)));
+    QList<QByteArray> mountPoints;
+    for (const Volume& volume : volumes)
+        mountPoints << volume.mountPoint;
+    const QList<MountAnswer> answers = AskMounts(mountPoints, waitMs);
     const QHash<QByteArray, QString> labels = readLabels();
     QList<Volume> result;
-    for (Volume& volume : volumes) {
+    for (qsizetype i = 0; i < volumes.size(); ++i) {
+        Volume& volume = volumes[i];
+        const MountAnswer& answer = answers[i];
+        volume.responding = answer.state != MountAnswer::State::NotResponding;
+        if (answer.state == MountAnswer::State::Answered)
+            volume.capacity = answer.capacity;
         if (volume.kind != Volume::Kind::Network) {
-            struct stat st;
-            if (volume.mountPoint != "/" &&
-                (::stat(volume.mountPoint.constData(), &st) != 0 || !S_ISDIR(st.st_mode)))
+            const bool unreachable =
+                answer.state == MountAnswer::State::Failed ||
+                (answer.state == MountAnswer::State::Answered && !S_ISDIR(answer.st.st_mode));
+            if (volume.mountPoint != "/" && unreachable)
                 continue;
             if (volume.source.startsWith("/dev/")) {
                 const QByteArray device = canonicalPath(volume.source);
@@ -300,6 +313,45 @@ QList<Volume> ListVolumes() {
         result << volume;
     }
     return result;
+}
+
+QSet<QByteArray> MountedEntriesIn(const QByteArray& folder) {
+    // Never destroyed: workers may ask while the process ends.
+    struct Table {
+        std::mutex mutex;
+        int fd = -1;
+        bool read = false;
+        QSet<QByteArray> mountPoints;
+    };
+    static Table* const table = new Table;
+    const std::lock_guard lock(table->mutex);
+    if (table->fd < 0)
+        table->fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    bool changed = !table->read;
+    if (table->fd >= 0 && !changed) {
+        // The kernel flags the file when a mount comes or goes, once per change.
+        pollfd poll = {table->fd, POLLPRI, 0};
+        changed = ::poll(&poll, 1, 0) > 0 && (poll.revents & (POLLPRI | POLLERR));
+    }
+    if (changed && table->fd >= 0 && ::lseek(table->fd, 0, SEEK_SET) == 0) {
+        QByteArray text;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(table->fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, n);
+        table->mountPoints.clear();
+        for (const MountEntry& mount : ParseMountInfo(text))
+            table->mountPoints.insert(mount.mountPoint);
+        table->read = true;
+    }
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    QSet<QByteArray> names;
+    for (const QByteArray& mountPoint : std::as_const(table->mountPoints)) {
+        if (mountPoint.size() > prefix.size() && mountPoint.startsWith(prefix) &&
+            mountPoint.indexOf('/', prefix.size()) < 0)
+            names.insert(mountPoint.mid(prefix.size()));
+    }
+    return names;
 }
 
 QString VolumeDisplayName(const Volume& volume) {
@@ -323,13 +375,4 @@ QString VolumeIconName(const Volume& volume) {
         break;
     }
     return QStringLiteral("drive-harddisk");
-}
-
-qint64 VolumeCapacity(const Volume& volume) {
-    if (volume.kind == Volume::Kind::Network)
-        return -1;
-    struct statvfs st;
-    if (::statvfs(volume.mountPoint.constData(), &st) != 0)
-        return -1;
-    return qint64(st.f_blocks) * qint64(st.f_frsize);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "MountProbes.h"
+
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 // The mounted volumes that the Computer folder shows.
@@ -24,6 +27,8 @@ struct Volume {
     QByteArray source;
     QString label; // the file system's label; empty when it has none or it is unknown
     Kind kind = Kind::Disk;
+    bool responding = true; // false: its file system did not answer its probe in time
+    qint64 capacity = -1;   // bytes the file system holds; -1 when not known
 };
 
 // Parses the text of /proc/self/mountinfo; malformed lines are left out. Pure.
@@ -39,10 +44,16 @@ QList<MountEntry> ParseMountInfo(const QByteArray& text);
 QList<Volume> SelectVolumes(const QList<MountEntry>& mounts);
 
 // The mounted volumes, read from /proc/self/mountinfo, with labels from /dev/disk/by-label
-// and removable drives told from sysfs. Never touches a network mount (a dead server would
-// block), but mount points of local volumes that are not folders (bind-mounted files) are
-// left out, which takes one stat each. Blocking I/O: call on a worker thread.
-QList<Volume> ListVolumes();
+// and removable drives told from sysfs. Each volume is probed (MountProbes), all at once, and
+// waited for at most waitMs: one whose probe has been out for kMountDeadlineMs is listed as
+// not responding; a local one whose mount point is not a folder (a bind-mounted file) or
+// cannot be reached is left out. Blocks at most waitMs: call on a worker thread.
+QList<Volume> ListVolumes(int waitMs = kMountDeadlineMs);
+
+// The names of the entries of folder (a canonical path) that have a file system mounted on
+// them, whatever its type. Reads /proc/self/mountinfo again only when the kernel says the
+// table changed; no other I/O. Any thread.
+QSet<QByteArray> MountedEntriesIn(const QByteArray& folder);
 
 // The shown name of a volume: "/" for the root, else its label or the last component of its
 // mount point, followed by the mount point in parentheses. Pure.
@@ -50,7 +61,3 @@ QString VolumeDisplayName(const Volume& volume);
 
 // The freedesktop icon name for a volume's kind. Pure.
 QString VolumeIconName(const Volume& volume);
-
-// The total size in bytes of the volume's file system, or -1 when it cannot be told cheaply
-// (network volumes are not asked). Blocking: worker thread.
-qint64 VolumeCapacity(const Volume& volume);

@@ -50,8 +50,14 @@ QString FormatTotalSize(qint64 bytes) {
 }
 
 PropertiesDialog::PropertiesDialog(const QList<QByteArray>& paths, QWidget* parent)
+    : PropertiesDialog(paths, paths.size() == 1 ? ReadItemDetails(paths.first()) : ItemDetails(),
+                       parent) {}
+
+PropertiesDialog::PropertiesDialog(const QList<QByteArray>& paths, const ItemDetails& details,
+                                   QWidget* parent)
     : QDialog(parent)
-    , paths_(paths) {
+    , paths_(paths)
+    , details_(details) {
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
@@ -83,7 +89,6 @@ QLabel* PropertiesDialog::addField(QFormLayout* form, const QString& label, cons
 }
 
 void PropertiesDialog::buildSingle(QFormLayout* form) {
-    details_ = ReadItemDetails(paths_.first());
     setWindowTitle(tr("%1 Properties").arg(details_.name));
     QString type = details_.typeName;
     if (details_.isSymlink && !details_.isBrokenLink)

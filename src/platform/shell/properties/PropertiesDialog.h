@@ -21,8 +21,12 @@ class QLabel;
 class PropertiesDialog : public QDialog {
     Q_OBJECT
 public:
-    // paths: raw absolute paths of existing items, at least one.
+    // paths: raw absolute paths of existing items, at least one. Reads the one item's details
+    // on this thread (ReadItemDetails).
     PropertiesDialog(const QList<QByteArray>& paths, QWidget* parent = nullptr);
+    // The same with the details of paths.first() read already (used when there is one path).
+    PropertiesDialog(const QList<QByteArray>& paths, const ItemDetails& details,
+                     QWidget* parent = nullptr);
 
     // Whether the background count is still running.
     bool isCounting() const;

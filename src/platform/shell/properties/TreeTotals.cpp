@@ -1,8 +1,10 @@
 #include "TreeTotals.h"
 
+#include "platform/process/DetachedWork.h"
 #include "platform/shell/TreeWalk.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <sys/stat.h>
 
 namespace {
@@ -54,37 +56,35 @@ bool CountTrees(const QList<QByteArray>& paths, const std::atomic<bool>& stop,
 }
 
 TreeCounter::TreeCounter(QObject* parent)
-    : QObject(parent) {
+    : QObject(parent)
+    , stop_(std::make_shared<std::atomic<bool>>(false)) {
     qRegisterMetaType<TreeTotals>();
 }
 
 TreeCounter::~TreeCounter() {
-    stop_ = true;
-    if (thread_)
-        thread_->wait();
+    stop_->store(true);
 }
 
 void TreeCounter::start(const QList<QByteArray>& paths) {
-    if (thread_)
+    if (started_)
         return;
-    running_ = true;
-    // The worker posts to this object; the destructor waits for it before this goes away,
-    // and Qt drops calls still queued for a deleted object.
-    thread_.reset(QThread::create([this, paths] {
+    started_ = running_ = true;
+    const QPointer<TreeCounter> self(this);
+    StartDetached("TreeCounter", [self, paths, stop = stop_] {
         TreeTotals totals;
-        const auto report = [this](const TreeTotals& now) {
-            QMetaObject::invokeMethod(
-                this, [this, now] { emit progressed(now); }, Qt::QueuedConnection);
+        const auto report = [self](const TreeTotals& now) {
+            PostToGuiThread([self, now] {
+                if (self)
+                    emit self->progressed(now);
+            });
         };
-        if (!CountTrees(paths, stop_, report, totals))
+        if (!CountTrees(paths, *stop, report, totals))
             return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, totals] {
-                running_ = false;
-                emit finished(totals);
-            },
-            Qt::QueuedConnection);
-    }));
-    thread_->start();
+        PostToGuiThread([self, totals] {
+            if (!self)
+                return;
+            self->running_ = false;
+            emit self->finished(totals);
+        });
+    });
 }

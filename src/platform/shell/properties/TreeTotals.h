@@ -4,7 +4,6 @@
 #include <QList>
 #include <QMetaType>
 #include <QObject>
-#include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -25,9 +24,10 @@ Q_DECLARE_METATYPE(TreeTotals)
 bool CountTrees(const QList<QByteArray>& paths, const std::atomic<bool>& stop,
                 const std::function<void(const TreeTotals&)>& progress, TreeTotals& totals);
 
-// Runs CountTrees on a worker thread of its own and reports on the thread that made it.
-// Destroying the counter stops the count and waits for the worker, which ends at its next
-// entry; no signal comes after that.
+// Runs CountTrees on a worker thread of its own, never joined (DetachedWork: a tree may reach
+// into a mount that stopped answering), and reports on the GUI thread, which made it.
+// Destroying the counter stops the count without waiting: the worker ends at its next entry,
+// and no signal comes after that.
 class TreeCounter : public QObject {
     Q_OBJECT
 public:
@@ -43,7 +43,7 @@ signals:
     void finished(const TreeTotals& totals);
 
 private:
-    std::unique_ptr<QThread> thread_;
-    std::atomic<bool> stop_{false};
+    std::shared_ptr<std::atomic<bool>> stop_;
+    bool started_ = false;
     bool running_ = false;
 };
