@@ -17,3 +17,5 @@ add_executable(program_child app/program_child.cpp)
 target_link_libraries(program_child PRIVATE dyrafold_core dyrafold_test_support)
 dyrafold_add_test(tst_program_faults app/tst_program_faults.cpp)
 add_dependencies(tst_program_faults program_child)
+# A mount that stops answering, met by the main window and by whole copies of the program.
+dyrafold_add_test(tst_hung_mounts app/tst_hung_mounts.cpp)

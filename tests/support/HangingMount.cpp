@@ -1,8 +1,11 @@
 #include "HangingMount.h"
 
 #include <QFile>
+#include <QSet>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -12,7 +15,17 @@ namespace {
 
 constexpr int kStartMs = 10000;
 
+// The file system processes running, for AbortHangingMounts.
+std::mutex g_daemonsMutex;
+QSet<qint64> g_daemons;
+
 } // namespace
+
+void AbortHangingMounts() {
+    const std::lock_guard lock(g_daemonsMutex);
+    for (qint64 pid : std::as_const(g_daemons))
+        ::kill(pid_t(pid), SIGKILL);
+}
 
 QString EnterPrivateMountNamespace() {
     static const QString problem = [] {
@@ -50,6 +63,8 @@ HangingMount::HangingMount(const QByteArray& folder)
     }
     pending_.remove(0, pending_.indexOf("ready\n") + 6);
     mounted_ = true;
+    const std::lock_guard lock(g_daemonsMutex);
+    g_daemons.insert(daemon_.processId());
 }
 
 HangingMount::~HangingMount() {
@@ -84,6 +99,10 @@ QList<QByteArray> HangingMount::blockedCalls() {
 }
 
 void HangingMount::detach() {
+    {
+        const std::lock_guard lock(g_daemonsMutex);
+        g_daemons.remove(daemon_.processId());
+    }
     if (daemon_.state() != QProcess::NotRunning) {
         // Its end aborts the connection: whatever waits in the kernel fails at once.
         daemon_.kill();

@@ -29,6 +29,11 @@ QString EnterPrivateMountNamespace();
         return QTest::qExec(&test, argc, argv);                                                    \
     }
 
+// Ends the file system process of every HangingMount at once, so that whatever waits in one
+// fails: a test that is about to end in failure must not be kept alive by a thread stuck in a
+// mount (not even SIGKILL frees it). Any thread.
+void AbortHangingMounts();
+
 class HangingMount {
 public:
     // Makes folder when missing and mounts there; answering until block() is called.

@@ -228,10 +228,13 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s MOUNTPOINT\n", argv[0]);
         return 2;
     }
-    // A test that dies must not leave this process serving its mount.
+    // A test that dies must not leave this process serving its mount. A test whose threads
+    // wait in the mount cannot die until this process goes: it goes on its own at the latest
+    // after the longest a test may take.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1)
         return 1;
+    alarm(600);
 
     char* fuse_argv[] = {argv[0], "-o", "fsname=dyrafold-hangfs,subtype=dyrafoldhang", NULL};
     struct fuse_args args = FUSE_ARGS_INIT(3, fuse_argv);

@@ -1,0 +1,272 @@
+// A mount that stops answering (a FUSE file system of the tests' own whose every call waits),
+// met by the real main window: started next to it and inside it, browsed into and out of,
+// Computer, the Trash and properties beside it, and the window closed while it hangs. The
+// GUI thread must answer throughout (UiWatchdog ends the test when it does not), and nothing
+// may wait for the mount.
+//
+//   <scratch>/parent/
+//       hung/        the mount: folder/ (inner/), file.txt, picture.jpg
+//       note.txt
+//       sibling/sub/
+
+#include "HangingMount.h"
+#include "ModalBoxes.h"
+#include "PaneDriving.h"
+#include "ScratchDir.h"
+#include "TestEnvironment.h"
+#include "UiWatchdog.h"
+#include "app/FormMain.h"
+#include "app/SettingsNames.h"
+#include "panes/FolderPane.h"
+#include "platform/application/TApplication.h"
+#include "platform/shell/FileListModel.h"
+#include "platform/shell/IconTheme.h"
+#include "platform/shell/TPTShellList.h"
+#include "platform/shell/TPTShellTree.h"
+#include "platform/shell/properties/PropertiesDialog.h"
+#include "platform/shell/properties/PropertiesWindow.h"
+#include "platform/store/StoreFile.h"
+#include "platform/store/TRegistry.h"
+#include "platform/widgets/FlatButtons.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPalette>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+// Deadlines add up on the way into the mount (its probe, the tree's read, the list's read).
+constexpr int kPatience = 15000;
+
+QString overlay(const TFolderPane* pane) {
+    const auto* label = pane->list->findChild<QLabel*>(QStringLiteral("readError"));
+    return label && label->isVisible() ? label->text() : QString();
+}
+
+QList<QByteArray> names(const TFolderPane* pane) {
+    QList<QByteArray> shown;
+    for (int i = 0; i < pane->list->count(); ++i)
+        shown << pane->list->ItemData(i).name;
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
+bool greyed(const QModelIndex& index) {
+    const QVariant brush = index.data(Qt::ForegroundRole);
+    return brush.isValid() && brush.value<QBrush>() == QGuiApplication::palette().brush(
+                                                           QPalette::Disabled, QPalette::Text);
+}
+
+// The folders above with the mount blocked, and the main window, started with its panes'
+// last folders set. The window goes first, while the mount still hangs.
+struct HungFixture {
+    ScratchDir dir;
+    const QByteArray parent = dir / "parent";
+    const QByteArray hung = parent + "/hung";
+    const QByteArray sibling = parent + "/sibling";
+    std::unique_ptr<HangingMount> mount;
+    std::unique_ptr<TFormMain> form;
+
+    HungFixture() {
+        ::mkdir(parent.constData(), 0755);
+        ::mkdir(sibling.constData(), 0755);
+        ::mkdir((sibling + "/sub").constData(), 0755);
+        QFile note(QFile::decodeName(parent + "/note.txt"));
+        if (note.open(QIODevice::WriteOnly))
+            note.write("a note beside the mount\n");
+        note.close();
+        mount = std::make_unique<HangingMount>(hung);
+        if (mount->mounted())
+            mount->block("all");
+    }
+    // Starts the window with these last folders (none stored for an empty one).
+    void start(const QByteArray& pane1, const QByteArray& pane2) {
+        QFile::remove(UserStorePath());
+        TRegistry store;
+        store.OpenKey(SettingsNames::kProgramKeyFromRoot, true);
+        for (const auto& [name, path] :
+             {std::pair{"LastPathUsed1", pane1}, {"LastPathUsed2", pane2}})
+            if (!path.isEmpty())
+                store.WriteString(QLatin1String(name), QFile::decodeName(path));
+        form = std::make_unique<TFormMain>();
+        form->FormCreate({QStringLiteral("dyrafold")});
+        form->show();
+    }
+    TFolderPane* pane1() const { return form->pane1(); }
+    TFolderPane* pane2() const { return form->pane2(); }
+    QModelIndex row(const TFolderPane* pane, const QByteArray& name) const {
+        return pane->list->model()->index(IndexOf(pane->list, name), 0);
+    }
+};
+
+#define REQUIRE_MOUNT(f)                                                                           \
+    do {                                                                                           \
+        if (!EnterPrivateMountNamespace().isEmpty())                                               \
+            QSKIP(qPrintable(EnterPrivateMountNamespace()));                                       \
+        QVERIFY2((f).mount->mounted(), qPrintable((f).mount->problem()));                          \
+    } while (false)
+
+} // namespace
+
+class HungMountsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<UiWatchdog> watchdog_;
+
+private slots:
+    void init() { watchdog_ = std::make_unique<UiWatchdog>(); }
+    void cleanup() { watchdog_.reset(); }
+
+    // Start-up with one pane's last folder inside the mount and the other's beside it: the
+    // pane beside it lists the mount point as a folder that does not answer, the pane inside
+    // goes as far as the mount and says it does not answer.
+    void startsBesideAndInsideAHungMount() {
+        HungFixture started;
+        REQUIRE_MOUNT(started);
+        started.start(started.hung + "/folder", started.parent);
+        TFolderPane* inside = started.pane1();
+        TFolderPane* beside = started.pane2();
+
+        QTRY_COMPARE_WITH_TIMEOUT(names(beside), (QList<QByteArray>{"hung", "note.txt", "sibling"}),
+                                  kPatience);
+        const QModelIndex mountPoint = started.row(beside, "hung");
+        QVERIFY(mountPoint.data(FileListModel::IsFolderRole).toBool());
+        QVERIFY(greyed(mountPoint));
+        QCOMPARE(mountPoint.data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("hung is not responding"));
+        QTRY_COMPARE(beside->objectsLabel->text(), QStringLiteral("3 Object(s)"));
+        QTRY_VERIFY(beside->detailsLabel->text().contains(QStringLiteral(" (Disk Free : ")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(overlay(inside), QStringLiteral("This folder is not responding"),
+                                  kPatience);
+        QCOMPARE(inside->tree->selectedLocation(), ShellLocation::fileSystem(started.hung));
+        QVERIFY(greyed(inside->tree->selectedNode()));
+        QCOMPARE(inside->headerPanel->text(), QFile::decodeName(started.hung));
+        QVERIFY(!started.mount->blockedCalls().isEmpty()); // the program did meet the mount
+    }
+
+    // Browsing into the mount and out again, the other pane going its own way meanwhile;
+    // Computer shows the volume greyed with a tooltip, and once the mount answers again it is
+    // seen as soon as it is opened.
+    void paneOnAHungMountStaysUsable() {
+        HungFixture g;
+        REQUIRE_MOUNT(g);
+        g.start(g.parent, g.parent);
+        TFolderPane* pane = g.pane1();
+        QVERIFY(ShowFolder(pane, ShellLocation::fileSystem(g.parent)));
+        QTRY_COMPARE_WITH_TIMEOUT(pane->list->count(), 3, kPatience);
+
+        SelectOnly(pane->list, IndexOf(pane->list, "hung"));
+        pane->list->openSelection();
+        QTRY_COMPARE_WITH_TIMEOUT(overlay(pane), QStringLiteral("This folder is not responding"),
+                                  kPatience);
+        QVERIFY(ShowFolder(g.pane2(), ShellLocation::fileSystem(g.sibling + "/sub")));
+
+        pane->upButton->click();
+        QTRY_COMPARE(pane->list->folder(), ShellLocation::fileSystem(g.parent));
+        QTRY_COMPARE_WITH_TIMEOUT(names(pane), (QList<QByteArray>{"hung", "note.txt", "sibling"}),
+                                  kPatience);
+        QCOMPARE(overlay(pane), QString());
+        QVERIFY(ShowFolder(pane, ShellLocation::fileSystem(g.sibling + "/sub")));
+        QCOMPARE(overlay(pane), QString());
+
+        QVERIFY(ShowFolder(pane, ShellLocation::computer()));
+        const auto volumeRow = [&] {
+            for (int i = 0; i < pane->list->count(); ++i)
+                if (pane->list->ItemData(i).location == ShellLocation::fileSystem(g.hung))
+                    return pane->list->model()->index(i, 0);
+            return QModelIndex();
+        };
+        QVERIFY(volumeRow().isValid());
+        QVERIFY(greyed(volumeRow()));
+        QCOMPARE(volumeRow().data(Qt::ToolTipRole).toString(),
+                 QFile::decodeName(g.hung) + QStringLiteral(" is not responding"));
+        QCOMPARE(pane->list->ItemData(0).name, QByteArray("/"));
+        QVERIFY(!greyed(pane->list->model()->index(0, 0)));
+
+        g.mount->release();
+        QVERIFY(ShowFolder(pane, ShellLocation::fileSystem(g.hung)));
+        QCOMPARE(names(pane), (QList<QByteArray>{"file.txt", "folder", "picture.jpg"}));
+        QCOMPARE(overlay(pane), QString());
+        QVERIFY(ShowFolder(pane, ShellLocation::computer()));
+        QVERIFY(volumeRow().isValid());
+        QVERIFY(!greyed(volumeRow()));
+    }
+
+    // The Trash, properties and a file sent to the Trash beside a mount that does not answer.
+    void trashAndPropertiesBesideAHungMount() {
+        HungFixture g;
+        REQUIRE_MOUNT(g);
+        g.start(g.parent, g.parent);
+        TFolderPane* pane = g.pane1();
+        QVERIFY(ShowFolder(pane, ShellLocation::fileSystem(g.parent)));
+        QTRY_COMPARE_WITH_TIMEOUT(pane->list->count(), 3, kPatience);
+
+        MessageBoxCatcher boxes; // answers the question with Yes
+        pane->list->setFocus();
+        SelectOnly(pane->list, IndexOf(pane->list, "note.txt"));
+        g.form->DeleteBtnClick();
+        QTRY_COMPARE_WITH_TIMEOUT(names(pane), (QList<QByteArray>{"hung", "sibling"}), kPatience);
+        QVERIFY(ShowFolder(pane, ShellLocation::trash()));
+        QTRY_VERIFY(IndexOf(pane->list, "note.txt") >= 0);
+
+        const auto openDialogs = [] {
+            QList<PropertiesDialog*> dialogs;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<PropertiesDialog*>(widget);
+                    dialog && dialog->isVisible())
+                    dialogs << dialog;
+            return dialogs;
+        };
+        ShowPropertiesWindow(g.form.get(), {g.sibling});
+        QTRY_COMPARE(openDialogs().size(), 1);
+        openDialogs().first()->close();
+        QTRY_COMPARE(openDialogs().size(), 0);
+
+        const qsizetype seen = boxes.seen().size();
+        ShowPropertiesWindow(g.form.get(), {g.hung});
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen().size(), seen + 1, kPatience);
+        QCOMPARE(boxes.seen().last().text,
+                 QStringLiteral("The properties of \"hung\" cannot be read: its file system does "
+                                "not answer."));
+        QCOMPARE(openDialogs().size(), 0);
+
+        // The folder holding it: the count waits in the mount, and closing does not wait.
+        ShowPropertiesWindow(g.form.get(), {g.parent});
+        QTRY_COMPARE(openDialogs().size(), 1);
+        QPointer<PropertiesDialog> counting = openDialogs().first();
+        QTest::qWait(200);
+        QVERIFY(counting->isCounting());
+        counting->close();
+        QTRY_VERIFY(!counting);
+    }
+
+    // Closing while a pane shows the mount saves the settings and takes the window down without
+    // waiting for anything that waits in the mount.
+    void closingDoesNotWaitForTheMount() {
+        HungFixture g;
+        REQUIRE_MOUNT(g);
+        g.start(g.hung + "/folder", g.parent);
+        QTRY_COMPARE_WITH_TIMEOUT(overlay(g.pane1()),
+                                  QStringLiteral("This folder is not responding"), kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(g.pane2()->list->count(), 3, kPatience);
+
+        QSignalSpy closed(g.form.get(), &TFormMain::closed);
+        g.form->close();
+        QCOMPARE(closed.size(), 1);
+        g.form.reset(); // returns: nothing joins a thread that waits in the mount
+        TRegistry store;
+        QVERIFY(store.OpenKey(SettingsNames::kProgramKeyFromRoot, false));
+        QCOMPARE(store.ReadString(QStringLiteral("LastPathUsed1")), QFile::decodeName(g.hung));
+        QCOMPARE(store.ReadString(QStringLiteral("LastPathUsed2")), QFile::decodeName(g.parent));
+    }
+};
+
+DYRAFOLD_MOUNTING_TEST_MAIN(HungMountsTest)
+#include "tst_hung_mounts.moc"
