@@ -43,13 +43,13 @@ void TFormMain::connectPaneHandlers(TFolderPane& pane) {
 void TFormMain::ShowPaneTotals(TFolderPane& pane) {
     if (startupInProgress_)
         return;
-    const PaneItemCount count = CountPaneItems(*pane.tree, *pane.list, true);
+    const PaneItemCount count = CountPaneItems(*pane.totals, true);
     pane.objectsLabel->setText(ObjectCountText(count.objects, false));
     ShowFolderBytes(pane.detailsLabel, count.bytes, pane.tree->selectedLocation());
 }
 
 void TFormMain::showSelectionTotals(TFolderPane& pane) {
-    const PaneItemCount count = CountPaneItems(*pane.tree, *pane.list, false);
+    const PaneItemCount count = CountPaneItems(*pane.totals, false);
     pane.objectsLabel->setText(ObjectCountText(count.objects, true));
     ShowDetailsText(pane.detailsLabel, count.bytes == 0 ? QString() : FormatByteSize(count.bytes));
     if (count.objects == 0 && count.bytes == 0)

@@ -1,5 +1,6 @@
 #include "FolderPane.h"
 
+#include "ListTotals.h"
 #include "platform/shell/TPTShellCombo.h"
 #include "platform/shell/TPTShellList.h"
 #include "platform/shell/TPTShellTree.h"
@@ -222,6 +223,8 @@ QWidget* TFolderPane::buildListSide(const PaneControlNames& names) {
     // Screen readers reach the list through whichever of its views shows the style.
     for (QAbstractItemView* view : list->findChildren<QAbstractItemView*>())
         view->setAccessibleName(list->accessibleName());
+
+    totals = new ListTotals(list->model(), list->selectionModel(), list);
 
     listMenu = new QMenu(list);
     listMenu->setObjectName(QLatin1String(names.listMenu));

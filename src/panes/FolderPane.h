@@ -9,6 +9,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class ListTotals;
 class TDock97;
 class THistoryComboBox;
 class TOfficeButton;
@@ -106,6 +107,7 @@ public:
     QFrame* statusPanel;
     QLabel* objectsLabel;
     QLabel* detailsLabel;
+    ListTotals* totals; // the list's figures for the status line
 
 private:
     void buildToolbar(const PaneControlNames& names);

@@ -1,32 +1,18 @@
 #include "PaneTotals.h"
 
 #include "FormatByteSize.h"
+#include "ListTotals.h"
+#include "platform/shell/FileListModel.h"
 #include "platform/shell/PathTests.h"
-#include "platform/shell/TPTShellList.h"
-#include "platform/shell/TPTShellTree.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QVariant>
 
-PaneItemCount CountPaneItems(const TPTShellTree& tree, const TPTShellList& list, bool all) {
-    PaneItemCount count;
-    QList<int> counted;
-    if (!all)
-        counted = list.selectedIndices();
-    const qint64 items = all ? list.count() : counted.size();
-    const bool fileSystem = tree.selectedLocation().isFileSystem();
-    count.objects = items;
-    if (!fileSystem)
-        return count;
-    for (qint64 i = 0; i < items; ++i) {
-        const ShellItemData item = list.ItemData(all ? int(i) : counted.at(i));
-        if (IsFolder(item) || !item.location.isFileSystem())
-            continue;
-        const qint64 size = FileSize(item.location.path());
-        if (size > 0)
-            count.bytes += size;
-    }
+PaneItemCount CountPaneItems(const ListTotals& totals, bool all) {
+    PaneItemCount count = all ? totals.all() : totals.selected();
+    if (!totals.model()->folder().isFileSystem())
+        count.bytes = 0;
     return count;
 }
 

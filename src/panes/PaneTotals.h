@@ -2,10 +2,9 @@
 
 #include <QString>
 
+class ListTotals;
 class QLabel;
 class ShellLocation;
-class TPTShellList;
-class TPTShellTree;
 
 // The figures of a pane's status line.
 struct PaneItemCount {
@@ -13,11 +12,11 @@ struct PaneItemCount {
     qint64 bytes = 0;
 };
 
-// Counts the list's items (all of them, or the selected ones), folders included, and adds up
-// the sizes of the files among them, read afresh: one stat per counted file, nothing cached.
-// In a folder without a file-system path (the tree's location says so, without I/O) only the
-// items are counted. GUI thread; O(items).
-PaneItemCount CountPaneItems(const TPTShellTree& tree, const TPTShellList& list, bool all);
+// The list's items (all of them, or the selected ones), folders included, and the sizes of
+// the files among them as the listing read them, kept fresh as the list follows its folder
+// (see ListTotals). In a folder without a file-system path only the items are counted.
+// GUI thread; O(1).
+PaneItemCount CountPaneItems(const ListTotals& totals, bool all);
 
 // "12 Object(s)", "3 Object(s) selected"; empty for none.
 QString ObjectCountText(qint64 objects, bool selection);

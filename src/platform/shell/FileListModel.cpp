@@ -451,6 +451,14 @@ bool FileListModel::isFolder(int row) const {
     return rowAt(row, snapshot).isFolder();
 }
 
+qint64 FileListModel::fileBytes(int row) const {
+    if (row < 0 || row >= rowCount())
+        return 0;
+    const ListSnapshot* snapshot = nullptr;
+    const ListRow& r = rowAt(row, snapshot);
+    return r.isFolder() || (r.flags & ListRow::Virtual) ? 0 : qMax(r.size, qint64(0));
+}
+
 bool FileListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;

@@ -63,6 +63,9 @@ public:
     ShellItemData shellItem(int row) const;
     QByteArray rawName(int row) const;
     bool isFolder(int row) const;
+    // The size the listing read for the row's file; 0 for a folder, an item of a virtual
+    // folder and a size not known (a dangling link). O(1).
+    qint64 fileBytes(int row) const;
     // The row of the entry named name (raw bytes), or -1. O(rows).
     int rowOfName(QByteArrayView name) const;
     ListSortOrder sortOrder() const { return order_; }

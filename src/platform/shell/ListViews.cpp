@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMetaProperty>
@@ -68,6 +69,17 @@ void ListIconView::setStyle(int style) {
     setUniformItemSizes(true);
 }
 
+QRegion ListIconView::visualRegionForSelection(const QItemSelection& selection) const {
+    // About a screenful: more rows than this cost more to measure than to repaint.
+    constexpr qint64 kMeasuredRows = 500;
+    qint64 rows = 0;
+    for (const QItemSelectionRange& range : selection)
+        rows += range.height();
+    if (rows > kMeasuredRows)
+        return viewport()->rect();
+    return ListViewHooks<QListView>::visualRegionForSelection(selection);
+}
+
 ListDetailsView::ListDetailsView(QWidget* parent)
     : ListViewHooks<QTreeView>(parent) {
     shareCommonSettings(this);
@@ -92,6 +104,13 @@ void ListDetailsView::setModel(QAbstractItemModel* model) {
     header()->resizeSection(SizeColumn, charWidth * 11);
     header()->resizeSection(TypeColumn, charWidth * 24);
     header()->resizeSection(ModifiedColumn, fontMetrics().horizontalAdvance(sampleDate) + 24);
+}
+
+void ListDetailsView::setSelectionModel(QItemSelectionModel* selectionModel) {
+    ListViewHooks<QTreeView>::setSelectionModel(selectionModel);
+    delete headerSelection_;
+    headerSelection_ = new QItemSelectionModel(header()->model(), header());
+    header()->setSelectionModel(headerSelection_);
 }
 
 QSize ListNameDelegate::sizeHint(const QStyleOptionViewItem& option,

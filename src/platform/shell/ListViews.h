@@ -49,6 +49,11 @@ public:
     // 0 large icons, 1 small icons, 2 list.
     void setStyle(int style);
 
+protected:
+    // What a change of selection repaints. A wrapped list measures each item of a range on
+    // its own (a million for select all): a long change repaints the viewport instead.
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+
 private:
     ListNameDelegate* delegate_;
 };
@@ -59,6 +64,13 @@ public:
     explicit ListDetailsView(QWidget* parent = nullptr);
     // Gives the columns widths that fit what they show.
     void setModel(QAbstractItemModel* model) override;
+    // The header gets a selection of its own, always empty: it asks whether a whole column
+    // is selected, row by row, at every repaint (a million rows after select all), only to
+    // draw its sections pressed.
+    void setSelectionModel(QItemSelectionModel* selectionModel) override;
+
+private:
+    QItemSelectionModel* headerSelection_ = nullptr;
 };
 
 // Edits names in place. A rename the model refuses (it raises Failure) is shown in the

@@ -8,6 +8,7 @@
 
 #include "FaultFixtures.h"
 #include "TestEnvironment.h"
+#include "panes/ListTotals.h"
 #include "panes/PaneTotals.h"
 #include "platform/application/TApplication.h"
 #include "platform/errors/Failure.h"
@@ -210,22 +211,28 @@ private slots:
         QCOMPARE(tree.childNames(tree.view.currentIndex()), QStringList());
     }
 
-    // The status line sizes the files afresh: one deleted since the listing is counted as an
-    // item and adds no bytes.
-    void fileDeletedBetweenListingAndSizing() {
+    // The status line counts what the listing read, asking the file system nothing: a file
+    // deleted since is counted with its listed size until the watcher has the list drop it,
+    // and then neither it nor its bytes.
+    void fileDeletedSinceListingCountsUntilDropped() {
         QVERIFY(WriteRaw(root_ + "/stays", QByteArray(1000, 'x')));
         QVERIFY(WriteRaw(root_ + "/goes", QByteArray(500, 'x')));
-        Tree tree;
-        QVERIFY(tree.open(root_));
         TPTShellList list;
+        ListTotals totals(list.model(), list.selectionModel());
         QSignalSpy filled(&list, &TPTShellList::OnFillComplete);
         list.setFolder(ShellLocation::fileSystem(root_));
         QVERIFY(filled.wait(10000));
         QCOMPARE(list.count(), 2);
-        QCOMPARE(CountPaneItems(tree.view, list, true).bytes, qint64(1500));
+        QCOMPARE(CountPaneItems(totals, true).bytes, qint64(1500));
+
         QVERIFY(::unlink(root_ + "/goes") == 0);
-        const PaneItemCount count = CountPaneItems(tree.view, list, true);
-        QVERIFY(count.objects == 1 || count.objects == 2); // the list may have followed already
+        PaneItemCount count = CountPaneItems(totals, true);
+        QCOMPARE(count.objects, qint64(2));
+        QCOMPARE(count.bytes, qint64(1500));
+
+        QTRY_COMPARE_WITH_TIMEOUT(list.count(), 1, 10000);
+        count = CountPaneItems(totals, true);
+        QCOMPARE(count.objects, qint64(1));
         QCOMPARE(count.bytes, qint64(1000));
     }
 

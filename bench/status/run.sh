@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Status-line benchmark: select all and leave the list in a folder of 100,000 and one of
+# 1,000,000 entries, through the real main window (offscreen). Prints the longest stall of
+# the user-interface thread (the largest gap of a 5 ms timer) next to one stat per file of
+# the folder by its full path, measured in the same run. Builds status_bench (Release) in
+# build-bench and makes the folders under /tmp (files of mixed sizes without data blocks).
+#
+# Environment: ROUNDS (select all and leave, each round; default 3), COUNTS (default
+# "100000 1000000").
+# The last line is: status: ours X s, per-file stat Y s, ratio R (the 1,000,000 folder, or
+# the last of COUNTS).
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build="$root/build-bench"  # one Release tree for every benchmark
+rounds=${ROUNDS:-3}
+counts=${COUNTS:-"100000 1000000"}
+
+echo "building status_bench in $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C "$build" status_bench >/dev/null
+bench="$build/bin/status_bench"
+
+data=$(mktemp -d /tmp/dyrafold-status-bench.XXXXXX)
+trap 'rm -rf "$data"' EXIT
+last=""
+for count in $counts; do
+    mkdir "$data/$count"
+    echo "making $count entries in $data/$count"
+    "$bench" make "$data/$count" "$count"
+    "$bench" run "$data/$count" "$rounds" | tee "$data/out"
+    last=$(tail -n 1 "$data/out")
+    rm -rf "${data:?}/$count"
+done
+echo "${last/status [0-9]*:/status:}"
