@@ -13,6 +13,7 @@
 //                                     the last line is
 //                                     "status COUNT: ours X s, per-file stat Y s, ratio R"
 
+#include "../support/BenchSupport.h"
 #include "app/FormMain.h"
 #include "panes/FolderPane.h"
 #include "platform/application/TApplication.h"
@@ -72,34 +73,6 @@ int make(const QByteArray& folder, long count) {
     return 0;
 }
 
-// The largest gap between the ticks of a 5 ms timer while it runs.
-class StallProbe {
-public:
-    StallProbe() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, clock_.nsecsElapsed());
-            clock_.restart();
-        });
-    }
-    void start() {
-        longest_ = 0;
-        clock_.start();
-        timer_.start();
-    }
-    double stop() {
-        timer_.stop();
-        longest_ = std::max(longest_, clock_.nsecsElapsed());
-        return longest_ / 1e9;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 longest_ = 0;
-};
-
 // Runs the event loop until done() holds and then for a quiet half second more (so that
 // what the event queued runs inside the probe's watch); false after a minute.
 bool runUntil(const std::function<bool()>& done) {
@@ -142,11 +115,6 @@ void postClick(TPTShellList* list, int row, Qt::KeyboardModifiers modifiers) {
     QCoreApplication::postEvent(view->viewport(),
                                 new QMouseEvent(QEvent::MouseButtonRelease, at, global,
                                                 Qt::LeftButton, Qt::NoButton, modifiers));
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // One stat per file of the list, by its full path: what a status line costs that asks the
@@ -228,53 +196,49 @@ int run(const QByteArray& folder, int rounds, const std::vector<int>& styles) {
             break;
         }
         std::vector<double> selectAll, leave, ctrlClick, click;
+        // The longest stall from posting a gesture until the status line reads wanted.
+        const auto stallOf = [&](const char* what, const std::function<void()>& gesture,
+                                 const QString& wanted, std::vector<double>* stalls) {
+            probe.start();
+            gesture();
+            if (!runUntil([&] { return shows(wanted); })) {
+                std::fprintf(stderr, "%s: the status line reads \"%s\"\n", what,
+                             qPrintable(pane->objectsLabel->text()));
+                return false;
+            }
+            stalls->push_back(probe.stop());
+            return true;
+        };
+        const auto key = [](int key, Qt::KeyboardModifiers modifiers) {
+            return [key, modifiers] {
+                postKey(key, modifiers);
+            };
+        };
+        const auto clickRow1 = [list](Qt::KeyboardModifiers modifiers) {
+            return [list, modifiers] {
+                postClick(list, 1, modifiers);
+            };
+        };
+        std::vector<double> unmeasured;
         for (int round = 0; round < rounds; ++round) {
             list->currentView()->setFocus();
-            if (!runUntil([&] { return list->currentView()->hasFocus(); })) {
-                std::fprintf(stderr, "the list does not take the focus\n");
-                return 1;
-            }
             list->selectionModel()->clearSelection();
-
-            probe.start();
-            postKey(Qt::Key_A, Qt::ControlModifier);
-            if (!runUntil([&] { return shows(selected); })) {
-                std::fprintf(stderr, "select all: the status line reads \"%s\"\n",
-                             qPrintable(pane->objectsLabel->text()));
+            // Then back in the list with everything selected: one item taken out, then that
+            // one alone.
+            if (!stallOf("select all", key(Qt::Key_A, Qt::ControlModifier), selected, &selectAll) ||
+                !stallOf("leaving the list", key(Qt::Key_Tab, Qt::NoModifier), all, &leave) ||
+                list->currentView()->hasFocus() ||
+                !stallOf(
+                    "select all again",
+                    [&] {
+                        list->currentView()->setFocus();
+                        postKey(Qt::Key_A, Qt::ControlModifier);
+                    },
+                    selected, &unmeasured) ||
+                !stallOf("ctrl-click", clickRow1(Qt::ControlModifier), oneLess, &ctrlClick) ||
+                !stallOf("click", clickRow1(Qt::NoModifier), QStringLiteral("1 Object(s) selected"),
+                         &click))
                 return 1;
-            }
-            selectAll.push_back(probe.stop());
-
-            probe.start();
-            postKey(Qt::Key_Tab, Qt::NoModifier);
-            if (!runUntil([&] { return !list->currentView()->hasFocus() && shows(all); })) {
-                std::fprintf(stderr, "leaving the list: the status line reads \"%s\"\n",
-                             qPrintable(pane->objectsLabel->text()));
-                return 1;
-            }
-            leave.push_back(probe.stop());
-
-            // Back in the list with everything selected: one item taken out, then one alone.
-            list->currentView()->setFocus();
-            postKey(Qt::Key_A, Qt::ControlModifier);
-            if (!runUntil([&] { return shows(selected); }))
-                return 1;
-            probe.start();
-            postClick(list, 1, Qt::ControlModifier);
-            if (!runUntil([&] { return shows(oneLess); })) {
-                std::fprintf(stderr, "ctrl-click: the status line reads \"%s\"\n",
-                             qPrintable(pane->objectsLabel->text()));
-                return 1;
-            }
-            ctrlClick.push_back(probe.stop());
-            probe.start();
-            postClick(list, 1, Qt::NoModifier);
-            if (!runUntil([&] { return shows(QStringLiteral("1 Object(s) selected")); })) {
-                std::fprintf(stderr, "click: the status line reads \"%s\"\n",
-                             qPrintable(pane->objectsLabel->text()));
-                return 1;
-            }
-            click.push_back(probe.stop());
         }
         const auto longest = [](const std::vector<double>& stalls) {
             return *std::max_element(stalls.begin(), stalls.end());
@@ -285,7 +249,7 @@ int run(const QByteArray& folder, int rounds, const std::vector<int>& styles) {
                     rows, styleNames[style], rounds, longest(selectAll), longest(leave),
                     longest(ctrlClick), longest(click));
     }
-    const double reference = median({statPass(*list), statPass(*list), statPass(*list)});
+    const double reference = Median({statPass(*list), statPass(*list), statPass(*list)});
     std::printf("status %d: ours %.3f s, per-file stat %.3f s, ratio %.3f\n", rows, worst,
                 reference, worst / reference);
     return 0;

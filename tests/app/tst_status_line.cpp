@@ -80,6 +80,12 @@ struct Fixture {
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, modifiers,
                           view()->visualRect(index).center());
     }
+    // Any key released in the list counts the selection again; Shift changes nothing else.
+    void releaseShift() { QTest::keyClick(view(), Qt::Key_Shift); }
+    // The folder totals' right box: the bytes, then the free space.
+    bool showsFolderBytes(const QString& bytes) const {
+        return details().startsWith(bytes + QStringLiteral(" (Disk Free : "));
+    }
     // Sets the size of a file on disk behind the list's back.
     void resizeOnDisk(const QString& name, int bytes) {
         QVERIFY(QFile::resize(dir.filePath(name), bytes));
@@ -214,7 +220,7 @@ private slots:
             } else if (what == "shift+up") {
                 QTest::keyClick(f.view(), Qt::Key_Up, Qt::ShiftModifier);
             } else if (what == "shift") {
-                QTest::keyClick(f.view(), Qt::Key_Shift);
+                f.releaseShift();
             } else if (what == "deselect") {
                 const QStringList ends = words.at(1).split(u'-');
                 FileListModel* model = f.pane->list->model();
@@ -232,8 +238,7 @@ private slots:
         if (expected.objects == 0) {
             // Nothing selected: the folder totals, as listed.
             QCOMPARE(f.objects(), QStringLiteral("11 Object(s)"));
-            QVERIFY2(f.details().startsWith(FormatByteSize(55315) + " (Disk Free : "),
-                     qPrintable(f.details()));
+            QVERIFY2(f.showsFolderBytes(FormatByteSize(55315)), qPrintable(f.details()));
             return;
         }
         QCOMPARE(f.objects(), ObjectCountText(expected.objects, true));
@@ -248,27 +253,25 @@ private slots:
         writeFile(f.dir.filePath("a.dat"), 1000);
         writeFile(f.dir.filePath("b.dat"), 24);
         f.showTemp();
-        QVERIFY(f.details().startsWith(QStringLiteral("1 Kb (Disk Free : ")));
+        QVERIFY2(f.showsFolderBytes("1 Kb"), qPrintable(f.details()));
         f.click("a.dat", Qt::NoModifier);
         f.click("b.dat", Qt::ControlModifier);
         QCOMPARE(f.objects(), QStringLiteral("2 Object(s) selected"));
         QCOMPARE(f.details(), QStringLiteral("1 Kb"));
 
         f.resizeOnDisk("a.dat", 5000);
-        QTest::keyClick(f.view(), Qt::Key_Shift);
+        f.releaseShift();
         QCOMPARE(f.details(), QStringLiteral("1 Kb"));
         f.form.ShowPaneTotals(*f.pane); // as leaving the list does
         QCOMPARE(f.objects(), QStringLiteral("2 Object(s)"));
-        QVERIFY2(f.details().startsWith(QStringLiteral("1 Kb (Disk Free : ")),
-                 qPrintable(f.details()));
+        QVERIFY2(f.showsFolderBytes("1 Kb"), qPrintable(f.details()));
 
         // F5 reads the folder again: the row changes in place and keeps its selection.
         QSignalSpy filled(f.pane->list, &TPTShellList::OnFillComplete);
         QTest::keyClick(f.view(), Qt::Key_F5);
         QVERIFY(filled.wait(10000));
-        QVERIFY2(f.details().startsWith(FormatByteSize(5024) + " (Disk Free : "),
-                 qPrintable(f.details()));
-        QTest::keyClick(f.view(), Qt::Key_Shift);
+        QVERIFY2(f.showsFolderBytes(FormatByteSize(5024)), qPrintable(f.details()));
+        f.releaseShift();
         QCOMPARE(f.objects(), QStringLiteral("2 Object(s) selected"));
         QCOMPARE(f.details(), FormatByteSize(5024));
     }
@@ -289,16 +292,15 @@ private slots:
 
         QSignalSpy filled(f.pane->list, &TPTShellList::OnFillComplete);
         QVERIFY(QFile::remove(f.dir.filePath("a.dat")));
-        QTest::keyClick(f.view(), Qt::Key_Shift);
+        f.releaseShift();
         QCOMPARE(f.objects(), QStringLiteral("3 Object(s) selected"));
         QCOMPARE(f.details(), FormatByteSize(3230));
 
         QVERIFY(filled.wait(10000)); // the folder watch
         QTRY_COMPARE(f.pane->list->count(), 3);
         QCOMPARE(f.objects(), QStringLiteral("3 Object(s)"));
-        QVERIFY2(f.details().startsWith(FormatByteSize(234) + " (Disk Free : "),
-                 qPrintable(f.details()));
-        QTest::keyClick(f.view(), Qt::Key_Shift);
+        QVERIFY2(f.showsFolderBytes(FormatByteSize(234)), qPrintable(f.details()));
+        f.releaseShift();
         QCOMPARE(f.objects(), QStringLiteral("2 Object(s) selected"));
         QCOMPARE(f.details(), FormatByteSize(230));
     }
