@@ -6,7 +6,7 @@
 # build-bench and makes the folders under /tmp (files of mixed sizes without data blocks).
 #
 # Environment: ROUNDS (select all and leave, each round; default 3), COUNTS (default
-# "100000 1000000").
+# "100000 1000000"), VIEWER=1 (the picture preview on, which each click and key also asks).
 # The last line is: status: ours X s, per-file stat Y s, ratio R (the 1,000,000 folder, or
 # the last of COUNTS).
 set -euo pipefail

@@ -1,6 +1,7 @@
 // Times the status line of a pane the way a user meets it in a big folder: the real main
 // window (offscreen) shows the folder in pane 1, then Ctrl+A selects all and Tab leaves the
-// list, each as posted key events. A 5 ms timer on the user-interface thread records its
+// list; with all selected again, a ctrl-click takes one item out and a click selects it alone
+// (posted key and mouse events). A 5 ms timer on the user-interface thread records its
 // largest gap: the longest time the window could not answer. The reference is the pass a
 // status line makes when it asks the file system again: one stat per selected file, by its
 // full path.
@@ -12,6 +13,7 @@
 //                                     1 small icons, 2 list, 3 details; default 0 and 3);
 //                                     the last line is
 //                                     "status COUNT: ours X s, per-file stat Y s, ratio R"
+//   VIEWER=1                          the same with the picture preview on
 
 #include "../support/BenchSupport.h"
 #include "app/FormMain.h"
@@ -24,6 +26,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -146,6 +149,9 @@ int run(const QByteArray& folder, int rounds, const std::vector<int>& styles) {
     form.resize(1000, 800);
     form.show();
     form.activateWindow();
+    // VIEWER=1: with the picture preview on, as a click and a key also ask it for the selection.
+    if (qEnvironmentVariableIntValue("VIEWER") == 1)
+        form.findChild<QCheckBox*>(QStringLiteral("CheckViewer"))->setChecked(true);
     TFolderPane* pane = form.pane1();
     TPTShellList* list = pane->list;
     const QString objects = pane->objectsLabel->text();

@@ -3,6 +3,7 @@
 #include "ImageWindowSizing.h"
 #include "PreviewNames.h"
 #include "platform/application/ErrorBox.h"
+#include "platform/shell/FileListModel.h"
 #include "platform/shell/ShellItemData.h"
 #include "platform/shell/TPTShellList.h"
 #include "platform/shell/TPTShellTree.h"
@@ -11,6 +12,7 @@
 #include "platform/widgets/TTitlePanel.h"
 
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <utility>
@@ -71,18 +73,23 @@ PreviewPanel::~PreviewPanel() {
 
 void PreviewPanel::ShowPreviewOfSelection(const TPTShellTree& tree, const TPTShellList& list) {
     // The first selected item in list order is the one shown, but a selected folder anywhere
-    // means no change at all: walk the selection from its end, as far as the first item.
-    const QList<int> selected = list.selectedIndices();
-    QString path;
-    for (auto index = selected.crbegin(); index != selected.crend(); ++index) {
-        const ShellItemData item = list.ItemData(*index);
-        if (IsFolder(item))
-            return;
-        const QString folder = tree.FolderPath();
-        if (folder.isEmpty())
-            return; // a folder without a file-system path: nothing to join the name to
-        path = JoinFolderAndName(folder, ItemName(item));
+    // means no change at all. Only the rows' folder marks are read for that (select all in a
+    // big folder passes a million rows); the path is made for the first one alone.
+    const FileListModel& model = *list.model();
+    for (const QItemSelectionRange& range : list.selectionModel()->selection()) {
+        if (range.left() > 0 || range.parent().isValid())
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (model.isFolder(row))
+                return;
     }
+    const std::optional<ShellItemData> first = list.FocusedItemData();
+    if (!first)
+        return;
+    const QString folder = tree.FolderPath();
+    if (folder.isEmpty())
+        return; // a folder without a file-system path: nothing to join the name to
+    const QString path = JoinFolderAndName(folder, ItemName(*first));
     if (!IsPreviewExtension(path))
         return;
     previewFile_ = path;
