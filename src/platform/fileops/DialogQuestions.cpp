@@ -11,6 +11,7 @@
 #include <QThread>
 #include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -42,13 +43,109 @@ private:
 
 } // namespace
 
+// The worker's end. Its lock guards the asker's pointer: a question is posted under it, so the
+// asker cannot go between the look and the post, and Qt drops a call posted to an object that
+// is destroyed before it runs.
+class DialogQuestions::WorkerSide : public FileOperationQuestions {
+public:
+    explicit WorkerSide(DialogQuestions* asker)
+        : asker_(asker) {}
+
+    ConflictAnswer askConflict(const ConflictQuestion& question) override {
+        return ask<ConflictAnswer>(
+            {ConflictAnswer::Cancel, false},
+            [question](DialogQuestions* asker, const Done<ConflictAnswer>& done) {
+                asker->showConflict(question, done);
+            });
+    }
+    ErrorAnswer askError(const ErrorQuestion& question) override {
+        return ask<ErrorAnswer>(ErrorAnswer::Cancel,
+                                [question](DialogQuestions* asker, const Done<ErrorAnswer>& done) {
+                                    asker->showError(question, done);
+                                });
+    }
+    CannotTrashAnswer askCannotTrash(const CannotTrashQuestion& question) override {
+        return ask<CannotTrashAnswer>(
+            {CannotTrashAnswer::Cancel, false},
+            [question](DialogQuestions* asker, const Done<CannotTrashAnswer>& done) {
+                asker->showCannotTrash(question, done);
+            });
+    }
+
+    void abandon() override {
+        DialogQuestions* asker = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            abandoned_ = true;
+            if (cancelWaiting_)
+                cancelWaiting_();
+            if (asker_ && QThread::currentThread() != asker_->thread()) {
+                // The dialog belongs to the GUI thread: close it there.
+                QMetaObject::invokeMethod(asker_, &DialogQuestions::closeDialog,
+                                          Qt::QueuedConnection);
+                return;
+            }
+            asker = asker_;
+        }
+        if (asker)
+            asker->closeDialog();
+    }
+
+    // The asker is going (GUI thread): every question from now on is answered Cancel.
+    void detach() {
+        std::lock_guard lock(mutex_);
+        asker_ = nullptr;
+        abandoned_ = true;
+        if (cancelWaiting_)
+            cancelWaiting_();
+    }
+
+private:
+    template <class Answer>
+    Answer ask(const Answer& cancelAnswer,
+               const std::function<void(DialogQuestions*, const Done<Answer>&)>& show) {
+        auto waiter = std::make_shared<Waiter<Answer>>();
+        {
+            std::lock_guard lock(mutex_);
+            if (abandoned_ || !asker_)
+                return cancelAnswer;
+            Q_ASSERT(QThread::currentThread() != asker_->thread()); // would wait for itself
+            cancelWaiting_ = [waiter, cancelAnswer] {
+                waiter->set(cancelAnswer);
+            };
+            DialogQuestions* asker = asker_;
+            QMetaObject::invokeMethod(
+                asker,
+                [asker, waiter, show] {
+                    if (!waiter->isSet())
+                        show(asker, [waiter](const Answer& answer) { waiter->set(answer); });
+                },
+                Qt::QueuedConnection);
+        }
+        const Answer answer = waiter->wait();
+        std::lock_guard lock(mutex_);
+        cancelWaiting_ = nullptr;
+        return answer;
+    }
+
+    std::mutex mutex_;
+    DialogQuestions* asker_; // null once it is gone
+    bool abandoned_ = false;
+    std::function<void()> cancelWaiting_; // answers the waiting question with Cancel
+};
+
 DialogQuestions::DialogQuestions(QWidget* parentWindow, QObject* parent)
     : QObject(parent)
-    , parentWindow_(parentWindow) {}
+    , parentWindow_(parentWindow)
+    , side_(std::make_shared<WorkerSide>(this)) {}
 
 DialogQuestions::~DialogQuestions() {
-    abandon();
+    side_->detach();
     delete dialog_.data();
+}
+
+std::shared_ptr<FileOperationQuestions> DialogQuestions::workerSide() const {
+    return side_;
 }
 
 void DialogQuestions::setParentWindow(QWidget* window) {
@@ -62,34 +159,13 @@ void DialogQuestions::setParentWindow(QWidget* window) {
     dialog_->activateWindow();
 }
 
-template <class Answer>
-Answer DialogQuestions::ask(
-    const Answer& cancelAnswer,
-    const std::function<QDialog*(const std::function<void(const Answer&)>&)>& make) {
-    Q_ASSERT(QThread::currentThread() != thread()); // would wait for itself
-    if (abandoned_)
-        return cancelAnswer;
-    auto waiter = std::make_shared<Waiter<Answer>>();
-    {
-        std::lock_guard lock(mutex_);
-        cancelWaiting_ = [waiter, cancelAnswer] {
-            waiter->set(cancelAnswer);
-        };
-    }
-    if (abandoned_) // abandon() may have run just before cancelWaiting_ was set
-        waiter->set(cancelAnswer);
-    QMetaObject::invokeMethod(
-        this,
-        [this, waiter, make] {
-            if (waiter->isSet())
-                return;
-            show(make([waiter](const Answer& answer) { waiter->set(answer); }));
-        },
-        Qt::QueuedConnection);
-    const Answer answer = waiter->wait();
-    std::lock_guard lock(mutex_);
-    cancelWaiting_ = nullptr;
-    return answer;
+void DialogQuestions::abandon() {
+    side_->abandon();
+}
+
+void DialogQuestions::closeDialog() {
+    if (dialog_)
+        dialog_->reject();
 }
 
 void DialogQuestions::show(QDialog* dialog) {
@@ -99,40 +175,35 @@ void DialogQuestions::show(QDialog* dialog) {
     emit dialogShown(dialog);
 }
 
-ConflictAnswer DialogQuestions::askConflict(const ConflictQuestion& question) {
-    return ask<ConflictAnswer>({ConflictAnswer::Cancel, false}, [this, question](auto done) {
-        auto* dialog = new TConflictDialog(question, parentWindow_);
-        connect(dialog, &TConflictDialog::answered, dialog, done);
-        return dialog;
-    });
+void DialogQuestions::showConflict(const ConflictQuestion& question,
+                                   const Done<ConflictAnswer>& done) {
+    auto* dialog = new TConflictDialog(question, parentWindow_);
+    connect(dialog, &TConflictDialog::answered, dialog, done);
+    show(dialog);
 }
 
-ErrorAnswer DialogQuestions::askError(const ErrorQuestion& question) {
-    return ask<ErrorAnswer>(ErrorAnswer::Cancel, [this, question](auto done) {
-        auto* dialog = new TErrorDialog(question, parentWindow_);
-        connect(dialog, &TErrorDialog::answered, dialog,
-                [done](ErrorAnswer answer) { done(answer); });
-        return dialog;
-    });
+void DialogQuestions::showError(const ErrorQuestion& question, const Done<ErrorAnswer>& done) {
+    auto* dialog = new TErrorDialog(question, parentWindow_);
+    connect(dialog, &TErrorDialog::answered, dialog, [done](ErrorAnswer answer) { done(answer); });
+    show(dialog);
 }
 
-CannotTrashAnswer DialogQuestions::askCannotTrash(const CannotTrashQuestion& question) {
-    return ask<CannotTrashAnswer>({CannotTrashAnswer::Cancel, false}, [this, question](auto done) {
-        auto* dialog = new TCannotTrashDialog(question, parentWindow_);
-        connect(dialog, &TCannotTrashDialog::answered, this,
-                [this, question, done](const CannotTrashAnswer& answer) {
-                    if (answer.action == CannotTrashAnswer::DeleteForGood)
-                        confirmDeleteForGood(question, answer, done);
-                    else
-                        done(answer);
-                });
-        return dialog;
-    });
+void DialogQuestions::showCannotTrash(const CannotTrashQuestion& question,
+                                      const Done<CannotTrashAnswer>& done) {
+    auto* dialog = new TCannotTrashDialog(question, parentWindow_);
+    connect(dialog, &TCannotTrashDialog::answered, this,
+            [this, question, done](const CannotTrashAnswer& answer) {
+                if (answer.action == CannotTrashAnswer::DeleteForGood)
+                    confirmDeleteForGood(question, answer, done);
+                else
+                    done(answer);
+            });
+    show(dialog);
 }
 
-void DialogQuestions::confirmDeleteForGood(
-    const CannotTrashQuestion& question, const CannotTrashAnswer& answer,
-    const std::function<void(const CannotTrashAnswer&)>& done) {
+void DialogQuestions::confirmDeleteForGood(const CannotTrashQuestion& question,
+                                           const CannotTrashAnswer& answer,
+                                           const Done<CannotTrashAnswer>& done) {
     const QString name = DisplayName(question.path);
     const QString text =
         answer.forAll
@@ -158,18 +229,4 @@ void DialogQuestions::confirmDeleteForGood(
                                              : CannotTrashAnswer{CannotTrashAnswer::Skip, false});
     });
     show(box);
-}
-
-void DialogQuestions::abandon() {
-    abandoned_ = true;
-    {
-        std::lock_guard lock(mutex_);
-        if (cancelWaiting_)
-            cancelWaiting_();
-    }
-    // The dialog belongs to the GUI thread: close it there.
-    QMetaObject::invokeMethod(this, [this] {
-        if (dialog_)
-            dialog_->reject();
-    });
 }

@@ -8,7 +8,7 @@ FileOperation::FileOperation(FileOperationRequest request, QWidget* parentWindow
     : QObject(parentWindow)
     , parentWindow_(parentWindow)
     , questions_(parentWindow)
-    , job_(std::move(request), questions_) {
+    , job_(std::move(request), questions_.workerSide()) {
     showTimer_.setSingleShot(true);
     showTimer_.setInterval(500);
     connect(&showTimer_, &QTimer::timeout, this, &FileOperation::showProgressWindow);
@@ -24,7 +24,7 @@ FileOperation::FileOperation(FileOperationRequest request, QWidget* parentWindow
 }
 
 FileOperation::~FileOperation() {
-    // The job's own destructor cancels and joins; close the window first.
+    // The job's own destructor lets a running worker go; close the window first.
     delete window_.data();
 }
 

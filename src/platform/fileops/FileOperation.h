@@ -16,8 +16,9 @@ class QWidget;
 // and a progress window that appears only when the job runs longer than about half a
 // second. A job that did not simply succeed ends with a summary in that window, which stays
 // until the user closes it. Emits finished once on the GUI thread, then deletes itself.
-// Destroying it earlier (with its parent window) cancels the job and waits for the worker
-// to stop.
+// Cancel ends it within a second whatever the worker does: one stuck in a file system that
+// does not answer is abandoned (see FileOperationJob). Destroying it earlier (with its parent
+// window) abandons the job at once; nothing here ever waits for the worker.
 //
 // GUI thread. Starting costs a thread; nothing grows with the work on this thread.
 class FileOperation : public QObject {
@@ -45,8 +46,8 @@ private:
     void finish(const FileOperationResult& result);
 
     QPointer<QWidget> parentWindow_;
-    DialogQuestions questions_; // outlives job_, which asks it
-    FileOperationJob job_;
+    DialogQuestions questions_;
+    FileOperationJob job_; // asks questions_' worker side
     QTimer showTimer_;
     QPointer<TFileOperationProgress> window_;
 };

@@ -53,7 +53,7 @@ void record(FileOperationResult& result, const QByteArray& source, Outcome outco
 } // namespace
 
 FileOperationResult FileOperationEngine::run(const FileOperationRequest& request) {
-    OperationContext context(request.kind, questions_, cancel_, progress_);
+    OperationContext context(request.kind, questions_, cancel_, abandoned_, progress_);
     QList<QByteArray> sources = request.sources;
     if (request.kind == FileOperationKind::Restore) {
         sources.clear();

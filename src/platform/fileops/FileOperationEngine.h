@@ -12,7 +12,10 @@
 //
 // run() blocks for as long as the work takes: call it on a worker thread. cancel() may be
 // called from any thread; the engine stops between items and between chunks of a file,
-// removes the file it was writing, and keeps every source whole.
+// removes the file it was writing, and keeps every source whole. abandon() is a cancel after
+// which the job, whose caller has stopped waiting for it (stuck in the kernel, as on a mount
+// that stopped answering), changes nothing more once its call returns: it names no copy,
+// removes no source of a move, and only takes away its own unfinished file.
 class FileOperationEngine {
 public:
     using ProgressHandler = std::function<void(const FileOperationProgress&)>;
@@ -23,6 +26,10 @@ public:
     void setProgressHandler(ProgressHandler handler);
     void cancel() { cancel_.store(true); }
     bool isCancelled() const { return cancel_.load(); }
+    void abandon() {
+        abandoned_.store(true);
+        cancel_.store(true);
+    }
 
     FileOperationResult run(const FileOperationRequest& request);
 
@@ -30,4 +37,5 @@ private:
     FileOperationQuestions& questions_;
     ProgressHandler progress_;
     std::atomic<bool> cancel_{false};
+    std::atomic<bool> abandoned_{false};
 };

@@ -92,6 +92,21 @@ QString SummaryHeading(const FileOperationResult& result) {
 }
 
 QStringList SummaryLines(const FileOperationResult& result) {
+    if (result.abandoned) {
+        const bool writes = result.kind == FileOperationKind::Copy ||
+                            result.kind == FileOperationKind::Move ||
+                            result.kind == FileOperationKind::Restore;
+        QStringList lines{
+            tr("It did not stop in time: a file system it was using is not answering, or is very "
+               "slow."),
+            writes ? tr("It was left to end on its own and changes nothing more; what it was "
+                        "writing is removed as soon as that file system answers.")
+                   : tr("It was left to end on its own and changes nothing more.")};
+        if (result.kind == FileOperationKind::Move)
+            lines << tr("Items it had copied but not yet removed from where they were are now "
+                        "in both places.");
+        return lines;
+    }
     const QString of = counted(result.itemsTotal, "%1 item", "%1 items");
     const QString done = QLocale().toString(result.itemsDone);
     QStringList lines;

@@ -74,6 +74,10 @@ struct FileOperationResult {
     // "the extended attributes of some items could not be kept".
     QStringList notes;
     bool cancelled = false;
+    // Cancelled, and its worker did not stop in time (stuck in a file system that does not
+    // answer): the lists are empty and the counts those of its last progress, as nobody
+    // waited for what it did last.
+    bool abandoned = false;
 
     // Items (files, links, folders; a folder counts with all it holds) as counted before the
     // work, done in full, and passed over by a skip, an error or a refusal. The rest was not

@@ -30,10 +30,12 @@ QString renameProblem(int folderFd, const QByteArray& name) {
 } // namespace
 
 OperationContext::OperationContext(FileOperationKind kind, FileOperationQuestions& questions,
-                                   std::atomic<bool>& cancelFlag, ProgressHandler progress)
+                                   std::atomic<bool>& cancelFlag,
+                                   const std::atomic<bool>& abandonedFlag, ProgressHandler progress)
     : kind_(kind)
     , questions_(questions)
     , cancel_(cancelFlag)
+    , abandoned_(abandonedFlag)
     , progressHandler_(std::move(progress)) {
     clock_.start();
     progress_.kind = kind;
@@ -43,7 +45,7 @@ OperationContext::OperationContext(FileOperationKind kind, FileOperationQuestion
 Outcome OperationContext::attempt(const QByteArray& path, const QString& action,
                                   const std::function<int()>& call, AfterCancel afterCancel) {
     for (;;) {
-        if (cancelled() && afterCancel == AfterCancel::Stop)
+        if (cancelled() && (afterCancel == AfterCancel::Stop || abandoned()))
             return Outcome::Cancelled;
         const int error = call();
         if (error == 0)

@@ -20,22 +20,27 @@ inline Outcome Worse(Outcome a, Outcome b) {
 // The state one running job shares between its parts: the questions and the answers given
 // "for all", the cancel flag, the progress counters and the result. Lives on the worker
 // thread; only cancel(), cancelled() and attributeRefusals() may be called from elsewhere.
+// A job abandoned by its caller (see FileOperationEngine::abandon) is cancelled too.
 class OperationContext {
 public:
     using ProgressHandler = std::function<void(const FileOperationProgress&)>;
 
     OperationContext(FileOperationKind kind, FileOperationQuestions& questions,
-                     std::atomic<bool>& cancelFlag, ProgressHandler progress);
+                     std::atomic<bool>& cancelFlag, const std::atomic<bool>& abandonedFlag,
+                     ProgressHandler progress);
 
     FileOperationKind kind() const { return kind_; }
     bool cancelled() const { return cancel_.load(std::memory_order_relaxed); }
     void cancel() { cancel_.store(true); }
     const std::atomic<bool>& cancelFlag() const { return cancel_; }
+    // Nobody waits for the job any more: it names, removes and finishes nothing from now on,
+    // and only takes away what it left unfinished.
+    bool abandoned() const { return abandoned_.load(); }
 
     // Runs call until it returns 0, asking the user about each failure. Retry runs it
     // again; Skip records the failure and gives Failed; Cancel gives Cancelled. Once the job
     // is cancelled, call is not run at all, unless it must be (AfterCancel::Run): finishing
-    // what keeps the user's files whole.
+    // what keeps the user's files whole, and not even then once it is abandoned.
     enum class AfterCancel { Stop, Run };
     Outcome attempt(const QByteArray& path, const QString& action, const std::function<int()>& call,
                     AfterCancel afterCancel = AfterCancel::Stop);
@@ -87,6 +92,7 @@ private:
     FileOperationKind kind_;
     FileOperationQuestions& questions_;
     std::atomic<bool>& cancel_;
+    const std::atomic<bool>& abandoned_;
     ProgressHandler progressHandler_;
     const TreeScan* scan_ = nullptr;
     QElapsedTimer clock_;

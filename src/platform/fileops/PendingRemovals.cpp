@@ -99,6 +99,11 @@ void PendingRemovals::flush(OperationContext& context, QSet<int>& failedTags) {
             failedTags.insert(entry.tag);
     } else {
         for (const Entry& entry : std::as_const(entries_)) {
+            // Once abandoned, the user has been told the job ended: what is left stays.
+            if (context.abandoned()) {
+                failedTags.insert(entry.tag);
+                continue;
+            }
             if (entry.isFolder && keptFolders_.contains(entry.path))
                 continue;
             int error = removeIfUnchanged(entry);

@@ -50,7 +50,8 @@ public:
 
     // Flushes the targets and removes the sources. The tags of items that could not be
     // removed fully are added to failedTags. Removals go on after a cancel: what was copied
-    // is complete, and leaving its source would leave the user two of it.
+    // is complete, and leaving its source would leave the user two of it. They stop once the
+    // job is abandoned: the user was told it ended, with what it had left in both places.
     void flush(OperationContext& context, QSet<int>& failedTags);
 
 private:

@@ -481,7 +481,7 @@ Outcome TreeTransfer::endFrame(size_t base) {
     Outcome worst = Worse(frame.worst, settleCopies(true));
     if (frame.lost)
         worst = Worse(worst, Outcome::Failed);
-    else if (frame.created)
+    else if (frame.created && !context_.abandoned())
         CopyMetadata(frame.source.fd, frame.target.fd, frame.st, context_.attributeRefusals());
     context_.addItems(1);
     if (index > 0)
@@ -753,6 +753,9 @@ Outcome TreeTransfer::commit(const Folder& target, int fd, QByteArray temporary,
         return outcome;
     };
     for (;;) {
+        // Nobody waits for the job any more: its copy takes no name, nor replaces anything.
+        if (context_.abandoned())
+            return dropTemporary(Outcome::Cancelled);
         int error = 0;
         if (mode == Mode::Replace) {
             // The old file goes only when its replacement is whole and on disk.
