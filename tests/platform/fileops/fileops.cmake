@@ -39,3 +39,7 @@ target_link_libraries(tst_fileops_attributes PRIVATE dyrafold_fileops_test_suppo
 # Trees deeper than a stack or PATH_MAX: the count before a job and delete for good.
 dyrafold_add_test(tst_fileops_deep_trees platform/fileops/tst_fileops_deep_trees.cpp)
 target_link_libraries(tst_fileops_deep_trees PRIVATE dyrafold_fileops_test_support)
+
+# A copy or move whose worker is stuck on a mount that stopped answering (HangingMount).
+dyrafold_add_test(tst_fileops_stuck platform/fileops/tst_fileops_stuck.cpp)
+target_link_libraries(tst_fileops_stuck PRIVATE dyrafold_fileops_test_support)
