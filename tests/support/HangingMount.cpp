@@ -1,5 +1,6 @@
 #include "HangingMount.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSet>
 #include <cerrno>
@@ -72,17 +73,27 @@ HangingMount::~HangingMount() {
 }
 
 void HangingMount::block(const QByteArray& calls) {
-    daemon_.write("block " + calls + '\n');
-    daemon_.waitForBytesWritten();
+    command("block " + calls);
 }
 
 void HangingMount::release() {
-    daemon_.write("release\n");
+    command("release");
+}
+
+void HangingMount::command(const QByteArray& line) {
+    const int doneBefore = done_;
+    daemon_.write(line + '\n');
     daemon_.waitForBytesWritten();
+    // The file system reads its commands on a thread of its own: wait until it holds.
+    QDeadlineTimer deadline(10000);
+    while (done_ == doneBefore && daemon_.state() == QProcess::Running && !deadline.hasExpired()) {
+        daemon_.waitForReadyRead(100);
+        readOutput();
+    }
 }
 
 void HangingMount::readOutput() {
-    if (daemon_.state() == QProcess::Running)
+    if (daemon_.state() == QProcess::Running && daemon_.bytesAvailable() == 0)
         daemon_.waitForReadyRead(0);
     pending_ += daemon_.readAllStandardOutput();
     for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {
@@ -90,6 +101,8 @@ void HangingMount::readOutput() {
         pending_.remove(0, end + 1);
         if (line.startsWith("blocked "))
             blocked_ << line.mid(8);
+        else if (line == "done")
+            ++done_;
     }
 }
 

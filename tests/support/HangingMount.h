@@ -63,6 +63,8 @@ public:
 
 private:
     void readOutput();
+    // Sends a command and waits until the file system holds it.
+    void command(const QByteArray& line);
 
     QByteArray folder_;
     QProcess daemon_;
@@ -70,4 +72,5 @@ private:
     QString problem_;
     QByteArray pending_;
     QList<QByteArray> blocked_;
+    int done_ = 0; // commands the file system holds
 };

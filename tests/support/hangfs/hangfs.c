@@ -217,6 +217,8 @@ static void* read_commands(void* unused) {
             pthread_cond_broadcast(&g_released);
         }
         pthread_mutex_unlock(&g_lock);
+        // Told once the command holds, so that no call the test makes after it slips by.
+        say("done");
     }
     // The test is over (or died): go at once, whatever waits.
     _exit(0);
