@@ -19,3 +19,4 @@ dyrafold_add_test(tst_program_faults app/tst_program_faults.cpp)
 add_dependencies(tst_program_faults program_child)
 # A mount that stops answering, met by the main window and by whole copies of the program.
 dyrafold_add_test(tst_hung_mounts app/tst_hung_mounts.cpp)
+add_dependencies(tst_hung_mounts program_child)

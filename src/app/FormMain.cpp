@@ -9,6 +9,7 @@
 #include "platform/help/HelpFileLocation.h"
 #include "platform/help/THelpViewer.h"
 #include "platform/placement/TFnpFormEnh.h"
+#include "platform/process/DetachedWork.h"
 #include "platform/shell/PathTests.h"
 #include "platform/shell/TPTShellList.h"
 #include "platform/shell/TPTShellTree.h"
@@ -197,14 +198,19 @@ void TFormMain::enterFolderBeforeOpening(TFolderPane& pane, bool& handled) {
     Q_UNUSED(handled); // the file is opened by the list afterwards
     // The raw bytes, not FolderPath's text: a name that is not UTF-8 must still be entered.
     const QByteArray folder = pane.tree->selectedLocation().path();
-    if (!IsExistingFolder(folder))
-        return;
-    if (::chdir(folder.constData()) != 0) {
-        const int error = errno;
+    // Both calls wait on a file system that does not answer: the file then opens from the
+    // folder that is current now, and the folder is entered once it answers.
+    const std::optional<int> error = CallBriefly<int>(
+        [folder] {
+            if (!IsExistingFolder(folder))
+                return -1;
+            return ::chdir(folder.constData()) == 0 ? 0 : errno;
+        },
+        kBriefWaitMs, {});
+    if (error.value_or(0) > 0)
         throw Failure(
             tr("Cannot make \"%1\" the current folder: %2")
-                .arg(pane.tree->FolderPath(), QString::fromLocal8Bit(std::strerror(error))));
-    }
+                .arg(pane.tree->FolderPath(), QString::fromLocal8Bit(std::strerror(*error))));
 }
 
 void TFormMain::FormCreate(const QStringList& arguments) {

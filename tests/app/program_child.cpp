@@ -11,6 +11,10 @@
 //   trash-question     once the window shows, delete pane 1's item a.txt (asks first)
 //   conflict           once the window shows, copy PROGRAM_CHILD_SOURCE into pane 1's folder
 //                      (where that name exists: a conflict question) and wait
+//   hung-mount         once pane 1 says its folder is not responding and pane 2 lists its
+//                      folder, say "panes settled" and wait
+//   hung-mount-close   the same, then say "closing" and click the close box
+// With PROGRAM_CHILD_TICKS set, "tick" comes every 100 ms from the GUI thread's event loop.
 
 #include "PaneDriving.h"
 #include "app/FormMain.h"
@@ -24,6 +28,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
@@ -42,6 +47,22 @@ void WhenListFilled(TFormMain* form, std::function<void()> act) {
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, form, [form, timer, act] {
         if (form->pane1()->list->count() == 0)
+            return;
+        timer->stop();
+        act();
+    });
+    timer->start();
+}
+
+// Runs act once pane 1 says its folder is not responding and pane 2 lists its folder's items.
+void WhenPanesSettled(TFormMain* form, std::function<void()> act) {
+    auto* timer = new QTimer(form);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, form, [form, timer, act] {
+        const auto* overlay = form->pane1()->list->findChild<QLabel*>(QStringLiteral("readError"));
+        if (!overlay || !overlay->isVisible() ||
+            overlay->text() != QStringLiteral("This folder is not responding") ||
+            form->pane2()->list->count() == 0)
             return;
         timer->stop();
         act();
@@ -83,6 +104,14 @@ private:
                 SelectOnly(form->pane1()->list, IndexOf(form->pane1()->list, "a.txt"));
                 form->DeleteBtnClick();
             });
+        } else if (plan_.startsWith("hung-mount")) {
+            WhenPanesSettled(form, [form, close = plan_ == "hung-mount-close"] {
+                Report("panes settled");
+                if (!close)
+                    return;
+                Report("closing");
+                form->findChild<QToolButton*>(QStringLiteral("CaptionClose"))->click();
+            });
         } else if (plan_ == "conflict") {
             WhenListFilled(form, [form] {
                 StartFileOperation(FileOperationKind::Copy, {qgetenv("PROGRAM_CHILD_SOURCE")},
@@ -98,6 +127,11 @@ void FitWatcher() {
     auto* watcher = new Watcher(qgetenv("PROGRAM_CHILD_PLAN"));
     watcher->setParent(qApp);
     qApp->installEventFilter(watcher);
+    if (qEnvironmentVariableIsSet("PROGRAM_CHILD_TICKS")) {
+        auto* ticks = new QTimer(qApp);
+        QObject::connect(ticks, &QTimer::timeout, [] { Report("tick"); });
+        ticks->start(100);
+    }
 }
 
 } // namespace

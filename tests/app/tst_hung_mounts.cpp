@@ -30,12 +30,16 @@
 #include "platform/widgets/FlatButtons.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <csignal>
 #include <memory>
 #include <sys/stat.h>
 
@@ -43,6 +47,8 @@ namespace {
 
 // Deadlines add up on the way into the mount (its probe, the tree's read, the list's read).
 constexpr int kPatience = 15000;
+// A whole copy of the program also starts up first, slowly under the sanitizers.
+constexpr int kProgramPatience = 60000;
 
 QString overlay(const TFolderPane* pane) {
     const auto* label = pane->list->findChild<QLabel*>(QStringLiteral("readError"));
@@ -103,6 +109,76 @@ struct HungFixture {
     QModelIndex row(const TFolderPane* pane, const QByteArray& name) const {
         return pane->list->model()->index(IndexOf(pane->list, name), 0);
     }
+};
+
+// One whole copy of the program (program_child, its real start-up, event loop and end) with
+// the lines it says, "tick" every 100 ms among them once its window shows.
+class Copy {
+public:
+    explicit Copy(const QByteArray& plan) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PROGRAM_CHILD_PLAN"), QString::fromLatin1(plan));
+        environment.insert(QStringLiteral("PROGRAM_CHILD_TICKS"), QStringLiteral("1"));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/program_child"),
+                       QStringList());
+    }
+    ~Copy() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    qint64 pid() const { return process_.processId(); }
+    // The longest the GUI thread went without a tick from the window's showing up to the last
+    // line read.
+    qint64 longestSilence() const { return longestSilence_; }
+
+    // Waits for the line; false when it did not come within kProgramPatience.
+    bool waitFor(const QByteArray& wanted) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kProgramPatience) {
+            while (process_.canReadLine()) {
+                const QByteArray line = process_.readLine().trimmed();
+                if (line != "tick")
+                    qInfo("%s", line.constData());
+                if (sinceTick_.isValid())
+                    longestSilence_ = qMax(longestSilence_, sinceTick_.elapsed());
+                if (line == "tick" && (sinceTick_.isValid() || shown_))
+                    sinceTick_.start();
+                shown_ = shown_ || line.startsWith("window ");
+                if (line == wanted)
+                    return true;
+            }
+            QTest::qWait(20); // the test's own event loop must go on too
+        }
+        return false;
+    }
+
+    // Whether the program has ended: its GUI thread (the first) is gone. A thread that waits
+    // in the mount keeps the rest of the process until the mount answers.
+    bool ended() const {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray text = stat.readAll();
+        const qsizetype afterName = text.lastIndexOf(')');
+        return afterName < 0 || text.mid(afterName + 2, 1) == "Z";
+    }
+    int exitCode() {
+        return process_.waitForFinished(kProgramPatience) &&
+                       process_.exitStatus() == QProcess::NormalExit
+                   ? process_.exitCode()
+                   : -1;
+    }
+
+private:
+    QProcess process_;
+    bool shown_ = false;
+    QElapsedTimer sinceTick_; // invalid until the first tick after the window showed
+    qint64 longestSilence_ = 0;
 };
 
 #define REQUIRE_MOUNT(f)                                                                           \
@@ -245,6 +321,51 @@ private slots:
         QVERIFY(counting->isCounting());
         counting->close();
         QTRY_VERIFY(!counting);
+    }
+
+    // The whole program, one pane inside the mount and one beside it, closed by its close box
+    // and by SIGTERM: it answers throughout, saves its settings and ends within 2 s.
+    void wholeProgramEndsWithinTwoSeconds_data() {
+        QTest::addColumn<int>("signalNumber"); // 0: the close box
+        QTest::newRow("close box") << 0;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void wholeProgramEndsWithinTwoSeconds() {
+        QFETCH(int, signalNumber);
+        HungFixture g;
+        REQUIRE_MOUNT(g);
+        QFile::remove(UserStorePath());
+        {
+            TRegistry store;
+            store.OpenKey(SettingsNames::kProgramKeyFromRoot, true);
+            store.WriteString(QStringLiteral("LastPathUsed1"),
+                              QFile::decodeName(g.hung + "/folder"));
+            store.WriteString(QStringLiteral("LastPathUsed2"), QFile::decodeName(g.parent));
+        }
+        Copy copy(signalNumber == 0 ? "hung-mount-close" : "hung-mount");
+        // A copy that fails must not be left waiting in the mount: the mount goes first.
+        const auto detachFirst = qScopeGuard([&] { g.mount->detach(); });
+        QVERIFY(copy.waitFor("panes settled"));
+        if (signalNumber == 0)
+            QVERIFY(copy.waitFor("closing"));
+        else
+            ::kill(pid_t(copy.pid()), signalNumber);
+        QElapsedTimer closing;
+        closing.start();
+        while (!copy.ended() && closing.elapsed() < kPatience)
+            QTest::qWait(10);
+        const qint64 took = closing.elapsed();
+        qInfo("ended %lld ms after the close; the GUI thread was silent for %lld ms at most",
+              static_cast<long long>(took), static_cast<long long>(copy.longestSilence()));
+        QVERIFY2(took <= 2000, "the program did not end within 2 s");
+        QVERIFY2(copy.longestSilence() < 2000, "the GUI thread stopped answering");
+        QVERIFY(!g.mount->blockedCalls().isEmpty());
+        g.mount->detach(); // what waited in the mount returns, and the process is gone
+        QCOMPARE(copy.exitCode(), 0);
+        TRegistry store;
+        QVERIFY(store.OpenKey(SettingsNames::kProgramKeyFromRoot, false));
+        QCOMPARE(store.ReadString(QStringLiteral("LastPathUsed1")), QFile::decodeName(g.hung));
+        QCOMPARE(store.ReadString(QStringLiteral("LastPathUsed2")), QFile::decodeName(g.parent));
     }
 
     // Closing while a pane shows the mount saves the settings and takes the window down without

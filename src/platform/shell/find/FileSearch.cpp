@@ -2,10 +2,14 @@
 
 #include "TextInFile.h"
 #include "platform/fileops/FileSystemCalls.h"
+#include "platform/process/DetachedWork.h"
 #include "platform/shell/FileNameMask.h"
 #include "platform/shell/TreeWalk.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
+#include <condition_variable>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -79,59 +83,61 @@ FileSearcher::FileSearcher(QObject* parent)
     qRegisterMetaType<SearchProgress>();
 }
 
+// Whether the worker of one search has ended, for wait().
+struct FileSearcher::Worker {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+};
+
 FileSearcher::~FileSearcher() {
     if (stop_)
         *stop_ = true;
-    wait();
 }
 
 void FileSearcher::wait() {
-    if (thread_) {
-        thread_->wait();
-        thread_.reset();
-    }
+    if (!worker_)
+        return;
+    std::unique_lock lock(worker_->mutex);
+    worker_->ended.wait(lock, [this] { return worker_->done; });
 }
 
 void FileSearcher::start(const FindCriteria& criteria) {
     stop();
-    wait();
     const quint64 generation = ++generation_;
     stop_ = std::make_shared<std::atomic<bool>>(false);
+    worker_ = std::make_shared<Worker>();
     last_ = {};
     running_ = true;
-    // Results are posted to this object and dropped unless they belong to the search in
-    // progress; the destructor waits for the worker, so none is posted to a dead object.
-    thread_.reset(QThread::create([this, criteria, generation, stop = stop_] {
-        const auto post = [this, generation](QList<FoundItem>&& items,
+    // Results are posted to this object and dropped unless it is alive and they belong to
+    // the search in progress.
+    const QPointer<FileSearcher> self(this);
+    StartDetached("FileSearch", [self, criteria, generation, stop = stop_, worker = worker_] {
+        const auto post = [self, generation](QList<FoundItem>&& items,
                                              const SearchProgress& progress) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, items = std::move(items), progress] {
-                    if (generation != generation_ || !running_)
-                        return;
-                    last_ = progress;
-                    if (!items.isEmpty())
-                        emit found(items, progress);
-                    else
-                        emit progressed(progress);
-                },
-                Qt::QueuedConnection);
+            PostToGuiThread([self, generation, items = std::move(items), progress] {
+                if (!self || generation != self->generation_ || !self->running_)
+                    return;
+                self->last_ = progress;
+                if (!items.isEmpty())
+                    emit self->found(items, progress);
+                else
+                    emit self->progressed(progress);
+            });
         };
         SearchProgress progress;
-        if (!SearchFiles(criteria, *stop, post, progress))
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, progress] {
-                if (generation != generation_ || !running_)
+        if (SearchFiles(criteria, *stop, post, progress))
+            PostToGuiThread([self, generation, progress] {
+                if (!self || generation != self->generation_ || !self->running_)
                     return;
-                running_ = false;
-                last_ = progress;
-                emit finished(progress, true);
-            },
-            Qt::QueuedConnection);
-    }));
-    thread_->start();
+                self->running_ = false;
+                self->last_ = progress;
+                emit self->finished(progress, true);
+            });
+        const std::lock_guard lock(worker->mutex);
+        worker->done = true;
+        worker->ended.notify_all();
+    });
 }
 
 void FileSearcher::stop() {

@@ -5,7 +5,6 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -48,21 +47,23 @@ bool SearchFiles(const FindCriteria& criteria, const std::atomic<bool>& stop,
                  const std::function<void(QList<FoundItem>&&, const SearchProgress&)>& report,
                  SearchProgress& progress);
 
-// Runs one search at a time on a worker thread and reports on the thread that made it.
+// Runs one search at a time on a worker thread and reports on the GUI thread, which made it.
 // Stopping (or destroying the searcher) ends the worker at its next entry, or within one
-// chunk of a file being read; no signal of a stopped search comes after stop().
+// chunk of a file being read; no signal of a stopped search comes after stop(). The worker is
+// never joined (DetachedWork): a search may wait in a mount that stopped answering.
 class FileSearcher : public QObject {
     Q_OBJECT
 public:
     explicit FileSearcher(QObject* parent = nullptr);
-    ~FileSearcher() override; // stops and waits for the worker
+    ~FileSearcher() override; // stops the worker, without waiting for it
 
     // Starts a search, stopping any running one first.
     void start(const FindCriteria& criteria);
     // Stops the running search; finished(progress, false) follows at once.
     void stop();
     bool isRunning() const { return running_; }
-    // Waits until the worker of the last search has ended (after stop(), at its next entry).
+    // Waits until the worker of the last search has ended (after stop(), at its next entry),
+    // for good if it waits on a file system that does not answer: for tests.
     void wait();
 
 signals:
@@ -72,7 +73,8 @@ signals:
     void finished(const SearchProgress& progress, bool completed);
 
 private:
-    std::unique_ptr<QThread> thread_;
+    struct Worker;
+    std::shared_ptr<Worker> worker_;
     std::shared_ptr<std::atomic<bool>> stop_;
     quint64 generation_ = 0;
     SearchProgress last_;
