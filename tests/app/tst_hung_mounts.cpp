@@ -12,6 +12,7 @@
 #include "HangingMount.h"
 #include "ModalBoxes.h"
 #include "PaneDriving.h"
+#include "ProgramCopy.h"
 #include "ScratchDir.h"
 #include "TestEnvironment.h"
 #include "UiWatchdog.h"
@@ -47,8 +48,6 @@ namespace {
 
 // Deadlines add up on the way into the mount (its probe, the tree's read, the list's read).
 constexpr int kPatience = 15000;
-// A whole copy of the program also starts up first, slowly under the sanitizers.
-constexpr int kProgramPatience = 60000;
 
 QString overlay(const TFolderPane* pane) {
     const auto* label = pane->list->findChild<QLabel*>(QStringLiteral("readError"));
@@ -91,8 +90,8 @@ struct HungFixture {
         if (mount->mounted())
             mount->block("all");
     }
-    // Starts the window with these last folders (none stored for an empty one).
-    void start(const QByteArray& pane1, const QByteArray& pane2) {
+    // A new store with these last folders (none stored for an empty one).
+    static void storeLastFolders(const QByteArray& pane1, const QByteArray& pane2) {
         QFile::remove(UserStorePath());
         TRegistry store;
         store.OpenKey(SettingsNames::kProgramKeyFromRoot, true);
@@ -100,85 +99,24 @@ struct HungFixture {
              {std::pair{"LastPathUsed1", pane1}, {"LastPathUsed2", pane2}})
             if (!path.isEmpty())
                 store.WriteString(QLatin1String(name), QFile::decodeName(path));
+    }
+    // Starts the window with these last folders.
+    void start(const QByteArray& pane1, const QByteArray& pane2) {
+        storeLastFolders(pane1, pane2);
         form = std::make_unique<TFormMain>();
         form->FormCreate({QStringLiteral("dyrafold")});
         form->show();
+    }
+    // Starts the window with both panes beside the mount; true once pane 1 lists their folder.
+    bool startBeside() {
+        start(parent, parent);
+        return QTest::qWaitFor([this] { return pane1()->list->count() == 3; }, kPatience);
     }
     TFolderPane* pane1() const { return form->pane1(); }
     TFolderPane* pane2() const { return form->pane2(); }
     QModelIndex row(const TFolderPane* pane, const QByteArray& name) const {
         return pane->list->model()->index(IndexOf(pane->list, name), 0);
     }
-};
-
-// One whole copy of the program (program_child, its real start-up, event loop and end) with
-// the lines it says, "tick" every 100 ms among them once its window shows.
-class Copy {
-public:
-    explicit Copy(const QByteArray& plan) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PROGRAM_CHILD_PLAN"), QString::fromLatin1(plan));
-        environment.insert(QStringLiteral("PROGRAM_CHILD_TICKS"), QStringLiteral("1"));
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/program_child"),
-                       QStringList());
-    }
-    ~Copy() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-    qint64 pid() const { return process_.processId(); }
-    // The longest the GUI thread went without a tick from the window's showing up to the last
-    // line read.
-    qint64 longestSilence() const { return longestSilence_; }
-
-    // Waits for the line; false when it did not come within kProgramPatience.
-    bool waitFor(const QByteArray& wanted) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < kProgramPatience) {
-            while (process_.canReadLine()) {
-                const QByteArray line = process_.readLine().trimmed();
-                if (line != "tick")
-                    qInfo("%s", line.constData());
-                if (sinceTick_.isValid())
-                    longestSilence_ = qMax(longestSilence_, sinceTick_.elapsed());
-                if (line == "tick" && (sinceTick_.isValid() || shown_))
-                    sinceTick_.start();
-                shown_ = shown_ || line.startsWith("window ");
-                if (line == wanted)
-                    return true;
-            }
-            QTest::qWait(20); // the test's own event loop must go on too
-        }
-        return false;
-    }
-
-    // Whether the program has ended: its GUI thread (the first) is gone. A thread that waits
-    // in the mount keeps the rest of the process until the mount answers.
-    bool ended() const {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
-        if (!stat.open(QIODevice::ReadOnly))
-            return true;
-        const QByteArray text = stat.readAll();
-        const qsizetype afterName = text.lastIndexOf(')');
-        return afterName < 0 || text.mid(afterName + 2, 1) == "Z";
-    }
-    int exitCode() {
-        return process_.waitForFinished(kProgramPatience) &&
-                       process_.exitStatus() == QProcess::NormalExit
-                   ? process_.exitCode()
-                   : -1;
-    }
-
-private:
-    QProcess process_;
-    bool shown_ = false;
-    QElapsedTimer sinceTick_; // invalid until the first tick after the window showed
-    qint64 longestSilence_ = 0;
 };
 
 #define REQUIRE_MOUNT(f)                                                                           \
@@ -233,10 +171,8 @@ private slots:
     void paneOnAHungMountStaysUsable() {
         HungFixture g;
         REQUIRE_MOUNT(g);
-        g.start(g.parent, g.parent);
+        QVERIFY(g.startBeside());
         TFolderPane* pane = g.pane1();
-        QVERIFY(ShowFolder(pane, ShellLocation::fileSystem(g.parent)));
-        QTRY_COMPARE_WITH_TIMEOUT(pane->list->count(), 3, kPatience);
 
         SelectOnly(pane->list, IndexOf(pane->list, "hung"));
         pane->list->openSelection();
@@ -279,10 +215,8 @@ private slots:
     void trashAndPropertiesBesideAHungMount() {
         HungFixture g;
         REQUIRE_MOUNT(g);
-        g.start(g.parent, g.parent);
+        QVERIFY(g.startBeside());
         TFolderPane* pane = g.pane1();
-        QVERIFY(ShowFolder(pane, ShellLocation::fileSystem(g.parent)));
-        QTRY_COMPARE_WITH_TIMEOUT(pane->list->count(), 3, kPatience);
 
         MessageBoxCatcher boxes; // answers the question with Yes
         pane->list->setFocus();
@@ -334,15 +268,9 @@ private slots:
         QFETCH(int, signalNumber);
         HungFixture g;
         REQUIRE_MOUNT(g);
-        QFile::remove(UserStorePath());
-        {
-            TRegistry store;
-            store.OpenKey(SettingsNames::kProgramKeyFromRoot, true);
-            store.WriteString(QStringLiteral("LastPathUsed1"),
-                              QFile::decodeName(g.hung + "/folder"));
-            store.WriteString(QStringLiteral("LastPathUsed2"), QFile::decodeName(g.parent));
-        }
-        Copy copy(signalNumber == 0 ? "hung-mount-close" : "hung-mount");
+        HungFixture::storeLastFolders(g.hung + "/folder", g.parent);
+        ProgramCopy copy(signalNumber == 0 ? "hung-mount-close" : "hung-mount",
+                         QProcessEnvironment::systemEnvironment(), true);
         // A copy that fails must not be left waiting in the mount: the mount goes first.
         const auto detachFirst = qScopeGuard([&] { g.mount->detach(); });
         QVERIFY(copy.waitFor("panes settled"));
@@ -352,7 +280,7 @@ private slots:
             ::kill(pid_t(copy.pid()), signalNumber);
         QElapsedTimer closing;
         closing.start();
-        while (!copy.ended() && closing.elapsed() < kPatience)
+        while (!copy.ended() && closing.elapsed() < ProgramCopy::kPatience)
             QTest::qWait(10);
         const qint64 took = closing.elapsed();
         qInfo("ended %lld ms after the close; the GUI thread was silent for %lld ms at most",
@@ -361,7 +289,7 @@ private slots:
         QVERIFY2(copy.longestSilence() < 2000, "the GUI thread stopped answering");
         QVERIFY(!g.mount->blockedCalls().isEmpty());
         g.mount->detach(); // what waited in the mount returns, and the process is gone
-        QCOMPARE(copy.exitCode(), 0);
+        QCOMPARE(copy.finish(), 0);
         TRegistry store;
         QVERIFY(store.OpenKey(SettingsNames::kProgramKeyFromRoot, false));
         QCOMPARE(store.ReadString(QStringLiteral("LastPathUsed1")), QFile::decodeName(g.hung));

@@ -3,6 +3,7 @@
 // cannot be written, a termination signal while a box or dialog stands open.
 
 #include "FaultFixtures.h"
+#include "ProgramCopy.h"
 #include "TestEnvironment.h"
 #include "platform/application/TApplication.h"
 #include "platform/shell/IconTheme.h"
@@ -25,66 +26,8 @@ namespace {
 
 const QString kKey = QStringLiteral("Software\\Korvane\\Dyrafold");
 const QByteArray kTitle = "Dyrafold Orbelline 99 v1.3";
-constexpr int kPatience = 30000; // ms; only so that a copy that hangs cannot hang the test
 
-// One running copy of the program and the lines it reports (see program_child.cpp).
-class Copy {
-public:
-    explicit Copy(const QByteArray& plan,
-                  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment()) {
-        environment.insert(QStringLiteral("PROGRAM_CHILD_PLAN"), QString::fromLatin1(plan));
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/program_child"),
-                       QStringList());
-    }
-    ~Copy() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-    qint64 pid() const { return process_.processId(); }
-
-    // Waits for a line that starts with prefix; false when the copy ended first.
-    bool waitFor(const QByteArray& prefix) {
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            while (process_.canReadLine())
-                if (const QByteArray line = readLine(); line.startsWith(prefix))
-                    return true;
-            if (process_.state() == QProcess::NotRunning || waited.elapsed() > kPatience)
-                return false;
-            process_.waitForReadyRead(100);
-        }
-    }
-
-    // The exit code once the copy has ended; -1 when it had to be killed or crashed.
-    int finish() {
-        if (!process_.waitForFinished(kPatience)) {
-            process_.kill();
-            process_.waitForFinished();
-            return -1;
-        }
-        while (process_.canReadLine())
-            readLine();
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    }
-
-    const QList<QByteArray>& lines() const { return lines_; }
-
-private:
-    QByteArray readLine() {
-        const QByteArray line = process_.readLine().chopped(1);
-        lines_ << line;
-        return line;
-    }
-
-    QProcess process_;
-    QList<QByteArray> lines_;
-};
+using Copy = ProgramCopy;
 
 QList<QByteArray> Boxes(const QList<QByteArray>& lines) {
     QList<QByteArray> boxes;
