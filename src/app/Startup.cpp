@@ -34,11 +34,16 @@ int RunProgram(int argc, char** argv) {
     int code = 0;
     {
         TFormMain formMain;
+        bool closed = false;
+        QObject::connect(&formMain, &TFormMain::closed, &application, [&closed] { closed = true; });
         QObject::connect(&formMain, &TFormMain::closed, &application, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         RunGuarded([&] { formMain.FormCreate(QCoreApplication::arguments()); });
-        formMain.show();
-        code = application.exec();
+        // A termination signal may have closed the window from an error box of the start-up.
+        if (!closed) {
+            formMain.show();
+            code = application.exec();
+        }
     }
     endProcess(code);
 }
