@@ -261,8 +261,9 @@ void FileListModel::applyReorder(const ListResult& result) {
 }
 
 bool FileListModel::isRow(const QModelIndex& index) const {
-    return index.isValid() && index.model() == this && !index.parent().isValid() &&
-           index.row() < rowCount() && index.column() < ListColumnCount;
+    // A table's indexes have no parent: no need to ask (views ask for every row).
+    return index.isValid() && index.model() == this && index.row() < shownRows() &&
+           index.column() < ListColumnCount;
 }
 
 const ListRow& FileListModel::rowAt(int row, const ListSnapshot*& snapshot) const {
@@ -274,10 +275,15 @@ const ListRow& FileListModel::rowAt(int row, const ListSnapshot*& snapshot) cons
     return current_->rows[next_ ? oldStart_ + (row - boundary_) : row];
 }
 
+QModelIndex FileListModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || row >= shownRows() || column < 0 ||
+        column >= ListColumnCount)
+        return {};
+    return createIndex(row, column);
+}
+
 int FileListModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid())
-        return 0;
-    return next_ ? boundary_ + (current_->size() - oldStart_) : current_->size();
+    return parent.isValid() ? 0 : shownRows();
 }
 
 int FileListModel::columnCount(const QModelIndex& parent) const {
@@ -378,10 +384,8 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
     if (!isRow(index))
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    const ListSnapshot* snapshot = nullptr;
-    const ListRow& row = rowAt(index.row(), snapshot);
-    if (index.column() == NameColumn && !(row.flags & ListRow::Virtual) &&
-        snapshot->folder.isFileSystem())
+    // The rows of a file-system folder are its entries, those of a virtual one its items.
+    if (index.column() == NameColumn && current_->folder.isFileSystem())
         flags |= Qt::ItemIsEditable;
     return flags;
 }

@@ -70,6 +70,9 @@ public:
     int rowOfName(QByteArrayView name) const;
     ListSortOrder sortOrder() const { return order_; }
 
+    // The views ask for every row's index and flags when they lay the rows out: both are
+    // kept to a few compares.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -100,6 +103,9 @@ private:
     static constexpr int kFewestToRead = 1024;
 
     bool isRow(const QModelIndex& index) const;
+    int shownRows() const {
+        return next_ ? boundary_ + (current_->size() - oldStart_) : current_->size();
+    }
     const ListRow& rowAt(int row, const ListSnapshot*& snapshot) const;
     void startRead(Rename rename = {});
     void startPatch();

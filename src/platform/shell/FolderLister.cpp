@@ -28,16 +28,20 @@ ListSnapshotPtr resorted(const ListSnapshotPtr& base, const ListSortOrder& order
     return snapshot;
 }
 
-// What the worker keeps between requests: the name order of the listing it made last, so
-// that a patch of it finds its entries without sorting the rows again. Worker thread only.
+// What the worker keeps between requests: the name order of the listing it made last, when
+// that is not sorted by name, so that a patch of it finds its entries without sorting its
+// rows again. Worker thread only.
 struct WorkerState {
     std::weak_ptr<const ListSnapshot> indexed;
     std::vector<quint32> nameOrder;
 
-    const std::vector<quint32>& nameOrderOf(const ListSnapshotPtr& snapshot) {
+    // Null for a listing sorted by name, which needs none.
+    const std::vector<quint32>* nameOrderOf(const ListSnapshotPtr& snapshot) {
+        if (snapshot->order.column == NameColumn)
+            return nullptr;
         if (indexed.lock() != snapshot)
             remember(snapshot, NameOrder(*snapshot));
-        return nameOrder;
+        return &nameOrder;
     }
     void remember(const ListSnapshotPtr& snapshot, std::vector<quint32> order) {
         indexed = snapshot;
@@ -57,7 +61,7 @@ bool run(WorkerState& state, const ListRequest& request, const std::function<boo
             return false;
         result.snapshot = resorted(result.base, request.order, order);
         auto change = std::make_shared<ListChange>(Reordered(order));
-        if (state.indexed.lock() == result.base) {
+        if (state.indexed.lock() == result.base && request.order.column != NameColumn) {
             std::vector<quint32> nameOrder = state.nameOrder;
             for (quint32& row : nameOrder)
                 row = quint32(change->oldToNew[row]);
@@ -74,7 +78,8 @@ bool run(WorkerState& state, const ListRequest& request, const std::function<boo
             ListPatch patch =
                 PatchListing(*result.base, state.nameOrderOf(result.base), request.filter,
                              request.names, entries, request.renamedFrom, request.renamedTo);
-            state.remember(patch.snapshot, std::move(patch.nameOrder));
+            if (patch.snapshot->order.column != NameColumn)
+                state.remember(patch.snapshot, std::move(patch.nameOrder));
             result.snapshot = std::move(patch.snapshot);
             result.change = std::make_shared<const ListChange>(std::move(patch.change));
             return !stale();
@@ -220,8 +225,8 @@ void FolderLister::start(const ListRequest& request) {
         if (!run(worker->state, request, stale, post, result, error))
             return;
         post(result, error);
-        // The next patch of this listing finds its entries by name.
-        if (request.read && request.names.isEmpty() && request.folder.isFileSystem() && !stale())
+        // The next patch of this listing finds its entries at once.
+        if (request.folder.isFileSystem() && !stale())
             worker->state.nameOrderOf(result.snapshot);
     });
 }

@@ -31,6 +31,14 @@ int compareKeys(QByteArrayView a, QByteArrayView b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// The sort key of a name that is not plain ASCII: its case-folded form.
+QByteArray foldedKey(QByteArrayView name, QStringView decoded = {}) {
+    QByteArray key =
+        (decoded.isNull() ? QString::fromUtf8(name) : decoded.toString()).toCaseFolded().toUtf8();
+    key.truncate(0xFFFF);
+    return key;
+}
+
 template <class T> int compareValues(T a, T b) {
     return a == b ? 0 : (a < b ? -1 : 1);
 }
@@ -42,6 +50,10 @@ int CompareRawNames(QByteArrayView a, QByteArrayView b) {
     if (c != 0)
         return c;
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+QByteArray ListSortKey(QByteArrayView name) {
+    return isAscii(name) ? name.toByteArray() : foldedKey(name);
 }
 
 ListRowLess::ListRowLess(const ListSnapshot& snapshot, const ListSortOrder& order)
@@ -64,6 +76,16 @@ bool ListRowLess::operator()(const ListRow& a, const ListRow& b) const {
     if (c == 0)
         c = CompareRawNames(snapshot_.name(a), snapshot_.name(b));
     return order_.order == Qt::DescendingOrder ? c > 0 : c < 0;
+}
+
+int ListRowLess::compareToName(const ListRow& row, bool folder, QByteArrayView key,
+                               QByteArrayView name) const {
+    if (row.isFolder() != folder)
+        return row.isFolder() ? -1 : 1;
+    int c = compareKeys(snapshot_.key(row), key);
+    if (c == 0)
+        c = CompareRawNames(snapshot_.name(row), name);
+    return order_.order == Qt::DescendingOrder ? -c : c;
 }
 
 int ListRowLess::compareColumn(const ListRow& a, const ListRow& b) const {
@@ -145,9 +167,7 @@ void ListBuilder::appendName(ListRow& row, QByteArrayView name, QStringView deco
         row.keyLength = row.nameLength;
         return;
     }
-    QByteArray key =
-        (decoded.isNull() ? QString::fromUtf8(name) : decoded.toString()).toCaseFolded().toUtf8();
-    key.truncate(0xFFFF);
+    const QByteArray key = foldedKey(name, decoded);
     row.keyOffset = quint32(nameBase_ + names_.size());
     row.keyLength = quint16(key.size());
     names_.insert(names_.end(), key.begin(), key.end());

@@ -53,6 +53,9 @@ struct ListRow {
 
 // Raw name bytes in byte order (memcmp, then length): the order of identities.
 int CompareRawNames(QByteArrayView a, QByteArrayView b);
+// The bytes a name sorts by: the name itself when it is plain ASCII (compared with ASCII
+// letters folded), else its case-folded form.
+QByteArray ListSortKey(QByteArrayView name);
 
 class ListSnapshot {
 public:
@@ -127,6 +130,10 @@ public:
     ListRowLess(const ListSnapshot& snapshot, const ListSortOrder& order,
                 const std::vector<ListRow>& rows, const std::vector<ListRow>& more);
     bool operator()(const ListRow& a, const ListRow& b) const;
+    // In the name order of a file-system folder: below 0 when row comes before an entry of
+    // this name (folder or not) and sort key (ListSortKey), 0 when it is that entry.
+    int compareToName(const ListRow& row, bool folder, QByteArrayView key,
+                      QByteArrayView name) const;
 
 private:
     int compareColumn(const ListRow& a, const ListRow& b) const;

@@ -345,6 +345,9 @@ private slots:
             << L{"a", "b", "c", "d/"} << L{"b", "c"} << int(NameColumn) << false << "hunks";
         QTest::newRow("size changed in place") << L{"a=1", "b=1", "c=1"} << L{"a=1", "b=7", "c=1"}
                                                << int(NameColumn) << false << "hunks";
+        QTest::newRow("grown among new entries")
+            << L{"a=1", "c=1", "e=1"} << L{"a=1", "b", "c=9", "d", "e=1", "f"} << int(NameColumn)
+            << false << "hunks";
         QTest::newRow("size changed moves by size")
             << L{"a=1", "b=2", "c=3"} << L{"a=4", "b=2", "c=3"} << int(SizeColumn) << false
             << "reorder";
@@ -396,9 +399,12 @@ private slots:
                                                  : std::nullopt);
         }
 
-        const ListPatch patch = PatchListing(*base, NameOrder(*base), {}, reported, entries);
+        const std::vector<quint32> nameOrder = NameOrder(*base);
+        const ListPatch patch =
+            PatchListing(*base, column == NameColumn ? nullptr : &nameOrder, {}, reported, entries);
         QCOMPARE(shown(*patch.snapshot), shown(*listing(after, order)));
-        QCOMPARE(patch.nameOrder, NameOrder(*patch.snapshot));
+        if (column != NameColumn)
+            QCOMPARE(patch.nameOrder, NameOrder(*patch.snapshot));
         const QString got = patch.change.reorder     ? "reorder"
                             : patch.change.isEmpty() ? "none"
                                                      : "hunks";
@@ -409,30 +415,41 @@ private slots:
     }
 
     // Patches of patches keep the names they added (folded keys of names that are not ASCII
-    // among them), and a rename made by the list keeps the item's row.
+    // among them) and, sorted otherwise than by name, a name order that finds them; a rename
+    // made by the list keeps the item's row.
+    void patchesChainAndFollowARename_data() {
+        QTest::addColumn<int>("column");
+        QTest::newRow("by name") << int(NameColumn);
+        QTest::newRow("by size") << int(SizeColumn);
+    }
     void patchesChainAndFollowARename() {
-        const ListSnapshotPtr base = listing({"a", "m", "x"});
-        const QList<QByteArray> first{"\xc3\x84rger", "b"};
-        const ListPatch one = PatchListing(*base, NameOrder(*base), {}, first,
-                                           {entryOf(first[0]), entryOf(first[1])});
-        QCOMPARE(shown(*one.snapshot), shown(*listing({"a", "\xc3\x84rger", "b", "m", "x"})));
+        QFETCH(int, column);
+        const ListSortOrder order{column, Qt::AscendingOrder};
+        const QByteArray umlaut = "\xc3\x84rger", acute = "\xc3\xa9"
+                                                          "clair";
+        const ListSnapshotPtr base = listing({"a=5", "m=1", "x=3"}, order);
+        const std::vector<quint32> baseOrder = NameOrder(*base);
+        const auto byName = [&](const std::vector<quint32>& nameOrder) {
+            return column == NameColumn ? nullptr : &nameOrder;
+        };
+        const ListPatch one = PatchListing(*base, byName(baseOrder), {}, {umlaut, "b=2"},
+                                           {entryOf(umlaut + "=4"), entryOf("b=2")});
+        QCOMPARE(shown(*one.snapshot),
+                 shown(*listing({"a=5", umlaut + "=4", "b=2", "m=1", "x=3"}, order)));
 
-        const ListPatch two = PatchListing(*one.snapshot, one.nameOrder, {},
-                                           {"a", "z",
-                                            "\xc3\xa9"
-                                            "clair"},
-                                           {std::nullopt, entryOf("z"),
-                                            entryOf("\xc3\xa9"
-                                                    "clair")},
-                                           "a", "z");
-        QCOMPARE(shown(*two.snapshot), shown(*listing({"\xc3\x84rger", "b",
-                                                       "\xc3\xa9"
-                                                       "clair",
-                                                       "m", "x", "z"})));
-        QCOMPARE(two.nameOrder, NameOrder(*two.snapshot));
-        QVERIFY(two.change.reorder);
-        QCOMPARE(two.change.oldToNew[0], names(*two.snapshot).indexOf("z")); // the same item
+        const ListPatch two = PatchListing(
+            *one.snapshot, byName(one.nameOrder), {}, {"a", "z", umlaut, acute},
+            {std::nullopt, entryOf("z=5"), std::nullopt, entryOf(acute + "=9")}, "a", "z");
+        QCOMPARE(shown(*two.snapshot),
+                 shown(*listing({"b=2", acute + "=9", "m=1", "x=3", "z=5"}, order)));
+        if (column != NameColumn)
+            QCOMPARE(two.nameOrder, NameOrder(*two.snapshot));
         QCOMPARE(applied(*one.snapshot, *two.snapshot, two.change, "a", "z"), names(*two.snapshot));
+        const int a = names(*one.snapshot).indexOf("a");
+        if (two.change.reorder)
+            QCOMPARE(two.change.oldToNew[a], names(*two.snapshot).indexOf("z")); // the same item
+        else
+            QVERIFY(two.change.changed.size() == 1); // renamed in place
     }
 
     // Desktop keeps Computer, Home and Trash first, and a virtual folder ignores the filter.
