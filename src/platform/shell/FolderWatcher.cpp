@@ -1,5 +1,6 @@
 #include "FolderWatcher.h"
 
+#include "ContentWatch.h"
 #include "platform/process/DetachedWork.h"
 
 #include <QPointer>
@@ -15,7 +16,6 @@ namespace {
 
 constexpr uint32_t kEntriesMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
-constexpr uint32_t kContentsMask = IN_MODIFY | IN_ATTRIB;
 
 // A file being written is looked at again no more often than this.
 constexpr int kContentPause = 500;
@@ -30,8 +30,22 @@ QByteArray normalised(const QByteArray& path) {
 } // namespace
 
 FolderWatcher::FolderWatcher(Watch watch, QObject* parent)
-    : QObject(parent)
-    , mask_(kEntriesMask | (watch == Watch::Contents ? kContentsMask : 0)) {
+    : QObject(parent) {
+    if (watch == Watch::Contents) {
+        contents_ = new ContentWatch(this);
+        connect(contents_, &ContentWatch::touched, this,
+                [this](const QByteArray& folder, const QList<QByteArray>& names) {
+                    if (!wdOfPath_.contains(folder))
+                        return; // no longer watched
+                    for (const QByteArray& name : names)
+                        note(folder, name, true);
+                });
+        connect(contents_, &ContentWatch::watching, this, &FolderWatcher::contentsWatched);
+        connect(contents_, &ContentWatch::lost, this, [this] {
+            for (const QByteArray& p : std::as_const(requested_))
+                note(p, {}, false);
+        });
+    }
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &FolderWatcher::report);
@@ -115,7 +129,7 @@ bool FolderWatcher::watch(const QByteArray& path) {
         return false;
     const QPointer<FolderWatcher> self(this);
     const std::optional<int> wd = CallBriefly<int>(
-        [fd, path, mask = mask_] {
+        [fd, path, mask = kEntriesMask] {
             const int wd = ::inotify_add_watch(fd, path.constData(), mask);
             ::close(fd);
             return wd;
@@ -145,6 +159,8 @@ void FolderWatcher::watchedLate(const QByteArray& path, int wd) {
 bool FolderWatcher::addWatch(const QByteArray& path, int wd) {
     if (wd < 0)
         return false;
+    if (contents_)
+        contents_->watch(path);
     wdOfPath_.insert(path, wd);
     QList<QByteArray>& paths = pathsOfWd_[wd];
     if (!paths.contains(path))
@@ -158,6 +174,8 @@ void FolderWatcher::unwatch(const QByteArray& path) {
         return;
     const int wd = it.value();
     wdOfPath_.erase(it);
+    if (contents_)
+        contents_->unwatch(path);
     QList<QByteArray>& paths = pathsOfWd_[wd];
     paths.removeAll(path);
     if (paths.isEmpty()) {
@@ -169,8 +187,11 @@ void FolderWatcher::unwatch(const QByteArray& path) {
 
 void FolderWatcher::forgetWatch(int wd) {
     const QList<QByteArray> paths = pathsOfWd_.take(wd);
-    for (const QByteArray& p : paths)
+    for (const QByteArray& p : paths) {
         wdOfPath_.remove(p);
+        if (contents_)
+            contents_->unwatch(p);
+    }
 }
 
 void FolderWatcher::readEvents() {
@@ -197,9 +218,8 @@ void FolderWatcher::readEvents() {
             const QList<QByteArray> paths = found.value();
             // The name is padded with zero bytes; an event without one is the folder's own.
             const QByteArray name = event->len ? QByteArray(event->name) : QByteArray();
-            const bool contentOnly = !(event->mask & ~(kContentsMask | IN_ISDIR));
             for (const QByteArray& p : paths)
-                note(p, name, contentOnly);
+                note(p, name, false);
             if (event->mask & IN_IGNORED) {
                 forgetWatch(event->wd);
             } else if (event->mask & IN_MOVE_SELF) {

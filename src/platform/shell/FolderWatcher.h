@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 
+class ContentWatch;
 class QSocketNotifier;
 class QTimer;
 
@@ -26,11 +27,12 @@ Q_DECLARE_METATYPE(FolderChange)
 
 // Watches folders through inotify, on the thread that owns it, and says which entries of
 // each folder changed: created, deleted or renamed, and with Contents also written to or
-// given new attributes (size, date, mode). Reading inotify events is cheap; nothing here
-// grows with a folder. Coalesces bursts: the first event after a quiet spell is reported at
-// once (after the events already queued), later ones at most once per pause, and entries
-// only written to at most once per contentPause, so that a file being written does not keep
-// the list busy.
+// given new attributes (size, date, mode; a ContentWatch on a thread of its own, since adding
+// such a watch costs the kernel a pass over the folder). Reading inotify events is cheap;
+// nothing here grows with a folder. Coalesces bursts: the first event after a quiet spell is
+// reported at once (after the events already queued), later ones at most once per pause, and
+// entries only written to at most once every half second, so that a file being written does
+// not keep the list busy.
 //
 // Every call runs on the owning thread; removing a folder is one system call. Adding one runs
 // its system call on a thread of its own and waits at most 50 ms for it: a folder whose file
@@ -61,6 +63,9 @@ signals:
     // The watched folders that changed since the last report, in the order asked for. When
     // the kernel's event queue overflowed, every watched folder comes as everything.
     void changed(const QList<FolderChange>& changes);
+    // With Contents: writes and new attributes inside folder are seen from now on, a moment
+    // after its entries are.
+    void contentsWatched(const QByteArray& folder);
 
 private:
     struct Pending {
@@ -78,7 +83,7 @@ private:
     void unwatch(const QByteArray& path);
     void forgetWatch(int wd);
 
-    quint32 mask_ = 0;
+    ContentWatch* contents_ = nullptr; // with Watch::Contents
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     QTimer* timer_ = nullptr;

@@ -1,5 +1,6 @@
 # Sources of the file list side of the shell stand-in.
 target_sources(dyrafold_platform PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/ContentWatch.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/FileListModel.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/FileNameMask.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shell/FileTypes.cpp

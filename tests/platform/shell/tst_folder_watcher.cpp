@@ -81,9 +81,12 @@ private slots:
             touch(watched + "/old.txt");
 
             FolderWatcher watcher(watch);
+            QSignalSpy contents(&watcher, &FolderWatcher::contentsWatched);
             watcher.setPause(20);
             watcher.setFolders({watched, quiet});
             QVERIFY(watcher.isWatching(watched));
+            if (watch == FolderWatcher::Watch::Contents)
+                QTRY_VERIFY(contents.count() == 2);
             QSignalSpy spy(&watcher, &FolderWatcher::changed);
 
             if (change == "create")
