@@ -37,10 +37,12 @@ ListIconView::ListIconView(QWidget* parent)
 void ListIconView::setStyle(int style) {
     const int line = fontMetrics().height();
     const int charWidth = fontMetrics().averageCharWidth();
+    style_ = style;
     switch (style) {
     case 0:
-        setViewMode(QListView::IconMode);
-        setMovement(QListView::Static);
+        // Laid out as a list that wraps, each icon above its name (see initViewItemOption):
+        // the icon mode's own layout costs a pass over all items that a million rows feel.
+        setViewMode(QListView::ListMode);
         setFlow(QListView::LeftToRight);
         setIconSize(QSize(32, 32));
         setWordWrap(true);
@@ -78,6 +80,16 @@ QRegion ListIconView::visualRegionForSelection(const QItemSelection& selection) 
     if (rows > kMeasuredRows)
         return viewport()->rect();
     return ListViewHooks<QListView>::visualRegionForSelection(selection);
+}
+
+void ListIconView::initViewItemOption(QStyleOptionViewItem* option) const {
+    ListViewHooks<QListView>::initViewItemOption(option);
+    if (style_ == 0) {
+        // What the icon mode gives each item.
+        option->showDecorationSelected = false;
+        option->decorationPosition = QStyleOptionViewItem::Top;
+        option->displayAlignment = Qt::AlignCenter;
+    }
 }
 
 ListDetailsView::ListDetailsView(QWidget* parent)

@@ -53,9 +53,11 @@ protected:
     // What a change of selection repaints. A wrapped list measures each item of a range on
     // its own (a million for select all): a long change repaints the viewport instead.
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void initViewItemOption(QStyleOptionViewItem* option) const override;
 
 private:
     ListNameDelegate* delegate_;
+    int style_ = 0;
 };
 
 // Details: a row per item with all columns; a header click sorts.
