@@ -57,7 +57,8 @@ public:
     // False while the read under way has made no progress for a while: its file system does
     // not answer (FolderLister).
     bool isResponding() const { return lister_.isResponding(); }
-    // The pause after a change in the folder before the list follows it.
+    // The least time between two updates that follow changes in the folder; the first change
+    // after a quiet spell is followed at once.
     void setChangePause(int milliseconds) { watcher_.setPause(milliseconds); }
 
     ShellItemData shellItem(int row) const;
