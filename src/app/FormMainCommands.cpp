@@ -64,7 +64,11 @@ void TFormMain::runVerb(TFolderPane& pane, const QString& verb) {
 }
 
 void TFormMain::createNewFolder(TFolderPane& pane) {
-    if (IsExistingFolder(pane.tree->selectedLocation().path()))
+    const QByteArray folder = pane.tree->selectedLocation().path();
+    const std::optional<PathKind> kind = ReadPathKind(folder);
+    if (!kind)
+        ShowErrorBox(NotRespondingText(folder) + tr(": no folder was made."));
+    else if (*kind == PathKind::Folder)
         pane.list->CreateNewFolder(true);
 }
 

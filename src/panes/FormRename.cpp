@@ -2,6 +2,7 @@
 
 #include "platform/application/ErrorBox.h"
 #include "platform/errors/Failure.h"
+#include "platform/process/DetachedWork.h"
 #include "platform/shell/PathTests.h"
 #include "platform/shell/RenameInFolder.h"
 #include "platform/shell/TPTShellList.h"
@@ -19,19 +20,40 @@ QByteArray lastComponent(const QByteArray& path) {
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
+void tellIn(QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), message,
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+// Of a path tested before the rename, whose file system did not answer.
+QString nothingRenamed(const QByteArray& path) {
+    return NotRespondingText(path) + TFormRename::tr(": nothing was renamed.");
+}
+
 } // namespace
 
 void StartRename(const TPTShellTree& tree, const TPTShellList& list, RenameState& state,
                  QWidget* parent) {
     const QByteArray folder = tree.selectedLocation().path();
-    if (!IsExistingFolder(folder))
+    const std::optional<PathKind> folderKind = ReadPathKind(folder);
+    if (!folderKind) {
+        tellIn(parent, nothingRenamed(folder));
+        return;
+    }
+    if (*folderKind != PathKind::Folder)
         return;
     const std::optional<ShellItemData> item = list.FocusedItemData();
     if (!item)
         return;
     state.RenamePrefix = folder.endsWith('/') ? folder : folder + '/';
     state.RenameSource = state.RenamePrefix + (item->virtualItem ? QByteArray() : item->name);
-    if (IsExistingFolder(state.RenameSource))
+    const std::optional<PathKind> sourceKind = ReadPathKind(state.RenameSource);
+    if (!sourceKind) {
+        tellIn(parent, nothingRenamed(state.RenameSource));
+        return;
+    }
+    if (*sourceKind == PathKind::Folder)
         return; // a folder, or an item without a file-system name
     TFormRename dialog(state, parent);
     dialog.exec();
@@ -102,23 +124,37 @@ void TFormRename::ButtOKClick() {
                  .arg(typed));
         return;
     }
-    const QByteArray target = state_.RenamePrefix + newName;
-    if (IsExistingFile(target)) {
-        tell(QString::fromUtf8(target) + QStringLiteral(":  existing filename."));
-        return;
-    }
     QByteArray folder = state_.RenamePrefix;
     if (folder.size() > 1)
         folder.chop(1);
-    try {
-        RenameInFolder(folder, oldName, newName); // never replaces, even a file made just now
-    } catch (const Failure& failure) {
-        tell(failure.message() + u'.');
+    const QByteArray target = state_.RenamePrefix + newName;
+    const std::optional<PathKind> targetKind = ReadPathKind(target);
+    if (!targetKind) {
+        tell(nothingRenamed(target));
+        return;
     }
+    if (*targetKind == PathKind::File) {
+        tell(QString::fromUtf8(target) + QStringLiteral(":  existing filename."));
+        return;
+    }
+    // The folder answered a moment ago, but may stop answering at any time. An empty
+    // message: renamed.
+    const std::optional<QString> refusal = CallBriefly<QString>(
+        [folder, oldName, newName] {
+            try {
+                RenameInFolder(folder, oldName, newName); // never replaces, even a new file
+            } catch (const Failure& failure) {
+                return failure.message() + u'.';
+            }
+            return QString();
+        },
+        kBriefWaitMs, {});
+    if (!refusal)
+        tell(NotRespondingText(folder) + tr(": the file may be renamed once it answers."));
+    else if (!refusal->isEmpty())
+        tell(*refusal);
 }
 
 void TFormRename::tell(const QString& message) {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), message,
-                    QMessageBox::Ok, this);
-    box.exec();
+    tellIn(this, message);
 }

@@ -17,8 +17,10 @@ namespace {
 
 constexpr int kNameMaxLength = 12;
 
+// A pane's folder that does not answer is still its folder.
 QString folderCaption(const QString& path) {
-    return IsExistingFolder(QFile::encodeName(path)) ? path : QString();
+    const std::optional<PathKind> kind = ReadPathKind(QFile::encodeName(path));
+    return !kind || *kind == PathKind::Folder ? path : QString();
 }
 
 } // namespace

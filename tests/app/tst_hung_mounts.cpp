@@ -11,6 +11,7 @@
 
 #include "HangingMount.h"
 #include "ModalBoxes.h"
+#include "ModalDialogs.h"
 #include "PaneDriving.h"
 #include "ProgramCopy.h"
 #include "ScratchDir.h"
@@ -19,27 +20,39 @@
 #include "app/FormMain.h"
 #include "app/SettingsNames.h"
 #include "panes/FolderPane.h"
+#include "panes/FormRename.h"
 #include "platform/application/TApplication.h"
 #include "platform/shell/FileListModel.h"
 #include "platform/shell/IconTheme.h"
 #include "platform/shell/TPTShellList.h"
 #include "platform/shell/TPTShellTree.h"
+#include "platform/shell/find/FindDialog.h"
+#include "platform/shell/find/FindResultsModel.h"
 #include "platform/shell/properties/PropertiesDialog.h"
 #include "platform/shell/properties/PropertiesWindow.h"
 #include "platform/store/StoreFile.h"
 #include "platform/store/TRegistry.h"
 #include "platform/widgets/FlatButtons.h"
+#include "speeddirs/FormPrgSpeed.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPalette>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 #include <csignal>
 #include <memory>
 #include <sys/stat.h>
@@ -118,6 +131,27 @@ struct HungFixture {
         return pane->list->model()->index(IndexOf(pane->list, name), 0);
     }
 };
+
+// Drags paths over the pane's list to the row named onto and drops them there, as Qt
+// delivers a drag from this or any program: whether the drop was taken.
+bool dropOnto(TFolderPane* pane, const QList<QByteArray>& paths, const QByteArray& onto) {
+    QAbstractItemView* view = pane->list->currentView();
+    const QModelIndex target = view->model()->index(IndexOf(pane->list, onto), 0);
+    const QPoint at = view->visualRect(target).center();
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QByteArray& path : paths)
+        urls << QUrl::fromLocalFile(QFile::decodeName(path));
+    data.setUrls(urls);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    return drop.isAccepted() && drop.dropAction() != Qt::IgnoreAction;
+}
 
 #define REQUIRE_MOUNT(f)                                                                           \
     do {                                                                                           \
@@ -255,6 +289,102 @@ private slots:
         QVERIFY(counting->isCounting());
         counting->close();
         QTRY_VERIFY(!counting);
+    }
+
+    // Gestures that test a path before they act, done on the mount or on its mount point
+    // from beside it: each says the file system does not answer (or goes on without it) and
+    // changes nothing, the window answering throughout.
+    void gesturesOnAHungMount_data() {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<bool>("inside");   // done with pane 1 inside the mount
+        QTest::addColumn<QString>("shown"); // what a box says; empty: no box
+        for (const auto& [gesture, inside, shown] : {
+                 std::tuple{"drag the mount point", false, ""},
+                 {"drop onto the mount point", false, ""},
+                 {"rename onto the mount point", false,
+                  "hung is not responding: nothing was renamed."},
+                 {"rename inside", true, "hung is not responding: nothing was renamed."},
+                 {"new folder inside", true, "hung is not responding: no folder was made."},
+                 {"find: open the mount point", false, "hung is not responding."},
+                 {"speed dir editor inside", true, ""},
+             })
+            QTest::newRow(gesture)
+                << QString::fromUtf8(gesture) << inside << QString::fromUtf8(shown);
+    }
+    void gesturesOnAHungMount() {
+        QFETCH(QString, gesture);
+        QFETCH(bool, inside);
+        QFETCH(QString, shown);
+        HungFixture g;
+        REQUIRE_MOUNT(g);
+        QVERIFY(g.startBeside());
+        TFolderPane* pane = g.pane1();
+        if (inside) {
+            SelectOnly(pane->list, IndexOf(pane->list, "hung"));
+            pane->list->openSelection();
+            QTRY_COMPARE_WITH_TIMEOUT(overlay(pane),
+                                      QStringLiteral("This folder is not responding"), kPatience);
+        }
+        const QList<QByteArray> besideBefore = names(g.pane2());
+        MessageBoxCatcher boxes;
+        pane->list->setFocus();
+
+        if (gesture == "drag the mount point") {
+            QVERIFY(!dropOnto(g.pane2(), {g.hung}, "sibling"));
+        } else if (gesture == "drop onto the mount point") {
+            QVERIFY(!dropOnto(pane, {g.parent + "/note.txt"}, "hung"));
+        } else if (gesture == "rename onto the mount point") {
+            SelectOnly(pane->list, IndexOf(pane->list, "note.txt"));
+            bool opened = false;
+            WhenDialogOpens<TFormRename>(
+                [](TFormRename* dialog) {
+                    dialog->findChild<QLineEdit*>(QStringLiteral("EditName"))
+                        ->setText(QStringLiteral("hung"));
+                    dialog->findChild<QPushButton*>(QStringLiteral("ButtOK"))->click();
+                },
+                &opened);
+            g.form->ButtRename1Click();
+            QVERIFY(opened);
+        } else if (gesture == "rename inside") {
+            g.form->ButtRename1Click();
+        } else if (gesture == "new folder inside") {
+            g.form->ButtNewFolderClick();
+        } else if (gesture == "find: open the mount point") {
+            QByteArray shownFolder;
+            FindDialog find(g.parent, [&](const QByteArray& folder) { shownFolder = folder; });
+            FoundItem item;
+            item.folder = g.parent;
+            item.name = "hung";
+            item.isFolder = true;
+            find.results()->append({item});
+            auto* results = find.findChild<QAbstractItemView*>(QStringLiteral("results"));
+            find.activate(results->model()->index(0, 0));
+            QCOMPARE(shownFolder, QByteArray());
+        } else if (gesture == "speed dir editor inside") {
+            QString caption;
+            bool opened = false;
+            WhenDialogOpens<TFormPrgSpeed>(
+                [&](TFormPrgSpeed* editor) {
+                    caption = editor->findChild<QCheckBox*>(QStringLiteral("DirName1"))->text();
+                    editor->reject();
+                },
+                &opened);
+            g.form->ButtPRGClick();
+            QVERIFY(opened);
+            QCOMPARE(caption, QFile::decodeName(g.hung)); // the pane's folder, answering or not
+        } else {
+            QFAIL("no such gesture");
+        }
+
+        QStringList texts;
+        for (const SeenMessageBox& box : boxes.seen())
+            texts << box.text;
+        QCOMPARE(texts, shown.isEmpty() ? QStringList() : QStringList{shown});
+        // Nothing changed beside the mount, and the window still answers.
+        QVERIFY(ShowFolder(g.pane2(), ShellLocation::fileSystem(g.parent)));
+        QCOMPARE(names(g.pane2()), besideBefore);
+        QVERIFY(ShowFolder(g.pane2(), ShellLocation::fileSystem(g.sibling)));
+        QCOMPARE(names(g.pane2()), QList<QByteArray>{"sub"});
     }
 
     // The whole program, one pane inside the mount and one beside it, closed by its close box

@@ -2,6 +2,7 @@
 
 #include "platform/process/DetachedWork.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <sys/stat.h>
@@ -31,6 +32,25 @@ qint64 FileSize(const QByteArray& path) {
     if (::stat(path.constData(), &st) != 0)
         return -1;
     return qint64(st.st_size);
+}
+
+std::optional<PathKind> ReadPathKind(const QByteArray& path) {
+    return CallBriefly<PathKind>(
+        [path] {
+            return IsExistingFolder(path) ? PathKind::Folder
+                   : IsExistingFile(path) ? PathKind::File
+                                          : PathKind::Missing;
+        },
+        kBriefWaitMs, {});
+}
+
+QString NotRespondingText(const QByteArray& path) {
+    QByteArray name = path;
+    while (name.size() > 1 && name.endsWith('/'))
+        name.chop(1);
+    name = name.mid(name.lastIndexOf('/') + 1);
+    return QCoreApplication::translate("PathTests", "%1 is not responding")
+        .arg(QString::fromUtf8(name.isEmpty() ? path : name));
 }
 
 std::optional<FolderSpace> ReadFolderSpace(const QByteArray& path,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <functional>
 #include <optional>
 
@@ -22,6 +23,17 @@ qint64 AvailableSpace(const QByteArray& path);
 // The size of the file at path, following links; -1 when there is none (gone, or a dangling
 // link). One stat call.
 qint64 FileSize(const QByteArray& path);
+
+enum class PathKind { Missing, Folder, File };
+
+// What path names now (IsExistingFolder, then IsExistingFile), asked on a thread of its own
+// and waited for at most 50 ms: nullopt when its file system did not answer by then (a late
+// answer is dropped). For the tests a command makes before it acts. GUI thread.
+std::optional<PathKind> ReadPathKind(const QByteArray& path);
+
+// The text for a command refused because the file system of path did not answer in time:
+// "name is not responding", of the last name in path. GUI thread.
+QString NotRespondingText(const QByteArray& path);
 
 struct FolderSpace {
     bool isFolder = false; // IsExistingFolder

@@ -10,6 +10,7 @@
 //
 // Raises Failure with the message shown to the user ("Cannot rename "a" to "b": File
 // exists") when the entry cannot be renamed, and when newName is empty, "." or "..", or
-// holds a "/" or a NUL. Blocking, but O(1): a few system calls; fine on the GUI thread.
+// holds a "/" or a NUL. A few system calls, each of which waits on a file system that does
+// not answer.
 void RenameInFolder(const QByteArray& folderPath, const QByteArray& oldName,
                     const QByteArray& newName);

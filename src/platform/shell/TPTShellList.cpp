@@ -3,6 +3,7 @@
 #include "FileListModel.h"
 #include "FileOpener.h"
 #include "ListViews.h"
+#include "PathTests.h"
 #include "platform/application/ErrorBox.h"
 #include "platform/errors/Failure.h"
 #include "platform/process/DetachedWork.h"
@@ -359,7 +360,21 @@ bool TPTShellList::CreateNewFolder(bool edit) {
     const ShellLocation location = folder();
     if (!location.isFileSystem())
         return false;
-    const NewFolderResult made = MakeNewFolder(location.path());
+    const QPointer<TPTShellList> self(this);
+    // The folder answered a moment ago, but may stop answering at any time.
+    const std::optional<NewFolderResult> answer = CallBriefly<NewFolderResult>(
+        [folder = location.path()] { return MakeNewFolder(folder); }, kBriefWaitMs,
+        [self, location](const NewFolderResult& late) {
+            if (self && late.error == 0 && self->folder() == location)
+                self->model_->updateEntries({late.name});
+        });
+    if (!answer) {
+        QMessageBox::warning(window(), QCoreApplication::applicationName(),
+                             NotRespondingText(location.path()) +
+                                 tr(": the new folder may appear once it answers."));
+        return false;
+    }
+    const NewFolderResult& made = *answer;
     if (made.error != 0) {
         QMessageBox::warning(window(), QCoreApplication::applicationName(),
                              NewFolderFailureText(made));

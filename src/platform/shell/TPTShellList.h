@@ -82,7 +82,8 @@ public:
     // Makes a folder named "New Folder", else "New Folder (2)" .. "New Folder (50)", in the
     // list's folder; once the list has read it, it is selected, its name open for editing when
     // edit, and OnFillComplete follows. A failure shows a warning box and gives false; so does
-    // a folder without a file-system path, silently. At most fifty mkdir calls.
+    // a folder without a file-system path, silently. The mkdir calls are waited for 50 ms
+    // at most: a folder that does not answer by then says so, and shows the folder if it comes.
     bool CreateNewFolder(bool edit);
 
     // The menu a right click shows when nothing is selected (not owned; null for none).

@@ -3,8 +3,8 @@
 #include "DropDecision.h"
 
 // The facts about the files of a drop that DecideDrop needs, read from the file system.
-// A few system calls each; paths are raw bytes. Cheap enough for the GUI thread at the
-// start of a drag and on each new target, not for every mouse move.
+// A few system calls each, which wait on a file system that does not answer; paths are raw
+// bytes. Once at the start of a drag and on each new target, not for every mouse move.
 
 // For each path: its own identity (lstat), that of the folder holding it, and whether a
 // move could take it from there: the folder is writable and searchable, the entry is not a

@@ -7,6 +7,7 @@
 #include "platform/application/ErrorBox.h"
 #include "platform/fileops/FileOperation.h"
 #include "platform/fileops/TFileOperationProgress.h"
+#include "platform/process/DetachedWork.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QDropEvent>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTreeView>
 
@@ -148,13 +150,14 @@ void ItemViewDragDrop::startDrag(const QList<QByteArray>& paths) {
 
 void ItemViewDragDrop::dragEntered(QDragMoveEvent* event) {
     dragKnown_ = true;
+    ++drag_;
     target_ = {};
-    sources_.reset();
-    if (const std::optional<QList<QByteArray>> paths = DroppedLocalPaths(event->mimeData()))
-        sources_ = DescribeDropSources(*paths);
+    targetAsked_.clear();
+    const std::optional<QList<QByteArray>> paths = DroppedLocalPaths(event->mimeData());
+    readSources(paths);
     dragMoved(event);
     // Files may be dropped further on even where this first point refuses them.
-    if (sources_ && !event->isAccepted()) {
+    if (paths && !event->isAccepted()) {
         event->setDropAction(Qt::IgnoreAction);
         event->accept();
     }
@@ -192,8 +195,10 @@ void ItemViewDragDrop::dragMoved(QDragMoveEvent* event) {
 
 void ItemViewDragDrop::dragEnded() {
     dragKnown_ = false;
+    ++drag_;
     sources_.reset();
     target_ = {};
+    targetAsked_.clear();
     highlight_->hide();
     scrollTimer_.stop();
     expandTimer_.stop();
@@ -204,8 +209,8 @@ void ItemViewDragDrop::dropped(QDropEvent* event) {
     if (!dragKnown_) {
         // Qt sends an enter first; a drop without one is judged all the same.
         dragKnown_ = true;
-        if (const std::optional<QList<QByteArray>> paths = DroppedLocalPaths(event->mimeData()))
-            sources_ = DescribeDropSources(*paths);
+        ++drag_;
+        readSources(DroppedLocalPaths(event->mimeData()));
     }
     Spot spot;
     const DropDecision decision = judge(event, spot);
@@ -218,9 +223,56 @@ DropDecision ItemViewDragDrop::decideAt(const QPoint& pos, Spot& spot) {
     spot = spotAt_(pos);
     if (!sources_ || !spot.folder.isFileSystem())
         return {};
-    if (target_.folder != spot.folder.path() || target_.chain.isEmpty())
-        target_ = DescribeDropTarget(spot.folder.path());
+    const QByteArray folder = spot.folder.path();
+    if (target_.folder != folder || target_.chain.isEmpty()) {
+        if (targetAsked_ == folder)
+            return {}; // its facts are late
+        readTarget(folder);
+        if (target_.folder != folder)
+            return {};
+    }
     return DecideDrop(*sources_, target_, modifiers_, offered_);
+}
+
+void ItemViewDragDrop::readSources(const std::optional<QList<QByteArray>>& paths) {
+    sources_.reset();
+    if (!paths)
+        return;
+    const QPointer<ItemViewDragDrop> self(this);
+    sources_ = CallBriefly<QList<DropSource>>(
+        [paths = *paths] { return DescribeDropSources(paths); }, kBriefWaitMs,
+        [self, drag = drag_](const QList<DropSource>& late) {
+            if (!self || self->drag_ != drag)
+                return;
+            self->sources_ = late;
+            self->rejudge();
+        });
+}
+
+void ItemViewDragDrop::readTarget(const QByteArray& folder) {
+    const QPointer<ItemViewDragDrop> self(this);
+    const std::optional<DropTarget> read = CallBriefly<DropTarget>(
+        [folder] { return DescribeDropTarget(folder); }, kBriefWaitMs,
+        [self, drag = drag_, folder](const DropTarget& late) {
+            if (!self || self->drag_ != drag || self->targetAsked_ != folder)
+                return;
+            self->targetAsked_.clear();
+            self->target_ = late;
+            self->rejudge();
+        });
+    if (read) {
+        target_ = *read;
+    } else {
+        target_ = {};
+        targetAsked_ = folder;
+    }
+}
+
+void ItemViewDragDrop::rejudge() {
+    if (!dragKnown_)
+        return;
+    Spot spot;
+    showDecision(decideAt(dragPos_, spot), spot);
 }
 
 void ItemViewDragDrop::showDecision(const DropDecision& decision, const Spot& spot) {
@@ -275,6 +327,5 @@ void ItemViewDragDrop::autoScroll() {
     scrollTowards(view_->verticalScrollBar(), dragPos_.y(), view_->viewport()->height());
     scrollTowards(view_->horizontalScrollBar(), dragPos_.x(), view_->viewport()->width());
     // Another item is under the resting cursor now; the next move or the drop answers Qt.
-    Spot spot;
-    showDecision(decideAt(dragPos_, spot), spot);
+    rejudge();
 }

@@ -29,7 +29,8 @@ class QMouseEvent;
 // cursor opens after a pause.
 //
 // GUI thread. Each drag over the view reads the dragged files' facts once (DropFacts), and
-// each new target folder's once.
+// each new target folder's once, waiting 50 ms at most: until facts that did not come by
+// then come, the drop is refused there.
 class ItemViewDragDrop : public QObject {
     Q_OBJECT
 public:
@@ -73,6 +74,10 @@ private:
     DropDecision decideAt(const QPoint& pos, Spot& spot);
     void showDecision(const DropDecision& decision, const Spot& spot);
     void carryOut(const DropDecision& decision, const QByteArray& folder);
+    void readSources(const std::optional<QList<QByteArray>>& paths);
+    void readTarget(const QByteArray& folder);
+    // Shows the decision at the cursor again, once facts that were late came.
+    void rejudge();
     void autoScroll();
 
     QAbstractItemView* view_;
@@ -90,6 +95,8 @@ private:
     bool dragKnown_ = false;
     std::optional<QList<DropSource>> sources_;
     DropTarget target_;
+    QByteArray targetAsked_; // a target folder whose facts are late
+    int drag_ = 0;           // counts drags, so that late facts find theirs
     QPoint dragPos_;
     Qt::KeyboardModifiers modifiers_;
     Qt::DropActions offered_;

@@ -186,12 +186,17 @@ void FindDialog::activate(const QModelIndex& viewIndex) {
     const FoundItem& item = model_->item(sorted_->mapToSource(viewIndex).row());
     const QByteArray path = item.path();
     // What the path is now decides, not what it was when found.
-    if (IsExistingFolder(path)) {
+    const std::optional<PathKind> kind = ReadPathKind(path);
+    if (!kind) {
+        ShowErrorBox(NotRespondingText(path));
+        return;
+    }
+    if (*kind == PathKind::Folder) {
         if (showFolder_)
             showFolder_(path);
         return;
     }
-    if (!IsExistingFile(path))
+    if (*kind != PathKind::File)
         return; // gone since it was found
     if (!FileOpener::current().open(path))
         ShowErrorBox(
@@ -203,7 +208,10 @@ void FindDialog::showContainingFolder() {
     if (!index.isValid() || !showFolder_)
         return;
     const FoundItem& item = model_->item(sorted_->mapToSource(index).row());
-    if (IsExistingFolder(item.folder))
+    const std::optional<PathKind> kind = ReadPathKind(item.folder);
+    if (!kind)
+        ShowErrorBox(NotRespondingText(item.folder));
+    else if (*kind == PathKind::Folder)
         showFolder_(item.folder);
 }
 

@@ -11,7 +11,7 @@ struct NewFolderResult {
     int error = 0;   // 0, or the errno of the failure (EEXIST when all fifty are taken)
 };
 
-// At most fifty mkdir calls: fine on the GUI thread.
+// At most fifty mkdir calls, each of which waits on a file system that does not answer.
 NewFolderResult MakeNewFolder(const QByteArray& folder);
 
 // The warning text for a failed result: "Unable to create the folder '%2'", an empty line,
