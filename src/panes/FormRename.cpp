@@ -2,7 +2,6 @@
 
 #include "platform/application/ErrorBox.h"
 #include "platform/errors/Failure.h"
-#include "platform/process/DetachedWork.h"
 #include "platform/shell/PathTests.h"
 #include "platform/shell/RenameInFolder.h"
 #include "platform/shell/TPTShellList.h"
@@ -137,22 +136,12 @@ void TFormRename::ButtOKClick() {
         tell(QString::fromUtf8(target) + QStringLiteral(":  existing filename."));
         return;
     }
-    // The folder answered a moment ago, but may stop answering at any time. An empty
-    // message: renamed.
-    const std::optional<QString> refusal = CallBriefly<QString>(
-        [folder, oldName, newName] {
-            try {
-                RenameInFolder(folder, oldName, newName); // never replaces, even a new file
-            } catch (const Failure& failure) {
-                return failure.message() + u'.';
-            }
-            return QString();
-        },
-        kBriefWaitMs, {});
-    if (!refusal)
-        tell(NotRespondingText(folder) + tr(": the file may be renamed once it answers."));
-    else if (!refusal->isEmpty())
-        tell(*refusal);
+    try {
+        // Never replaces, even a file made just now.
+        RenameInFolderBriefly(folder, oldName, newName);
+    } catch (const Failure& failure) {
+        tell(failure.message() + u'.');
+    }
 }
 
 void TFormRename::tell(const QString& message) {

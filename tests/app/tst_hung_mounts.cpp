@@ -304,6 +304,8 @@ private slots:
                  {"rename onto the mount point", false,
                   "hung is not responding: nothing was renamed."},
                  {"rename inside", true, "hung is not responding: nothing was renamed."},
+                 {"rename in place inside", false,
+                  "hung is not responding: the item may be renamed once it answers."},
                  {"new folder inside", true, "hung is not responding: no folder was made."},
                  {"find: open the mount point", false, "hung is not responding."},
                  {"speed dir editor inside", true, ""},
@@ -345,6 +347,20 @@ private slots:
                 &opened);
             g.form->ButtRename1Click();
             QVERIFY(opened);
+        } else if (gesture == "rename in place inside") {
+            // Listed while it answered; it stops as the new name is typed.
+            g.mount->release();
+            QVERIFY(ShowFolder(pane, ShellLocation::fileSystem(g.hung)));
+            SelectOnly(pane->list, IndexOf(pane->list, "file.txt"));
+            g.mount->block("all");
+            QAbstractItemView* view = pane->list->currentView();
+            view->setFocus();
+            view->edit(view->model()->index(IndexOf(pane->list, "file.txt"), 0));
+            auto* editor = view->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            editor->setText(QStringLiteral("renamed.txt"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!pane->list->isEditing());
         } else if (gesture == "rename inside") {
             g.form->ButtRename1Click();
         } else if (gesture == "new folder inside") {

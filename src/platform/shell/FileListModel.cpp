@@ -475,7 +475,7 @@ bool FileListModel::setData(const QModelIndex& index, const QVariant& value, int
         return false;
     const QByteArray from = snapshot->name(row).toByteArray();
     const QByteArray to = typed.toUtf8();
-    RenameInFolder(snapshot->folder.path(), from, to);
+    RenameInFolderBriefly(snapshot->folder.path(), from, to);
     // Looked at again at once rather than after the watcher's pause, naming the item's new
     // name so that it keeps its selection. A read under way may have seen either name: it
     // starts again, told of the rename.

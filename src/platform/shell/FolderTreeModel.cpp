@@ -457,7 +457,7 @@ QString FolderTreeModel::renameFolder(Node* node, const QString& newName) {
     if (newName == node->name)
         return {};
     try {
-        RenameInFolder(node->parent->location.path(), oldBytes, newBytes);
+        RenameInFolderBriefly(node->parent->location.path(), oldBytes, newBytes);
     } catch (const Failure& failure) {
         return failure.message();
     }

@@ -1,7 +1,10 @@
 #include "RenameInFolder.h"
 
+#include "PathTests.h"
 #include "platform/errors/Failure.h"
+#include "platform/process/DetachedWork.h"
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -104,4 +107,25 @@ void RenameInFolder(const QByteArray& folderPath, const QByteArray& oldName,
         ::unlinkat(dirFd, to, 0); // leave things as they were: one name, the old one
         refuseErrno(oldName, newName, error);
     }
+}
+
+void RenameInFolderBriefly(const QByteArray& folderPath, const QByteArray& oldName,
+                           const QByteArray& newName) {
+    // An empty message: renamed.
+    const std::optional<QString> refusal = CallBriefly<QString>(
+        [folderPath, oldName, newName] {
+            try {
+                RenameInFolder(folderPath, oldName, newName);
+            } catch (const Failure& failure) {
+                return failure.message();
+            }
+            return QString();
+        },
+        kBriefWaitMs, {});
+    if (!refusal)
+        throw Failure(NotRespondingText(folderPath) +
+                      QCoreApplication::translate("RenameInFolder",
+                                                  ": the item may be renamed once it answers"));
+    if (!refusal->isEmpty())
+        throw Failure(*refusal);
 }

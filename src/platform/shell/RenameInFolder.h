@@ -14,3 +14,9 @@
 // not answer.
 void RenameInFolder(const QByteArray& folderPath, const QByteArray& oldName,
                     const QByteArray& newName);
+
+// RenameInFolder on a thread of its own, waited for 50 ms at most: when it has not returned
+// by then, raises Failure ("folder is not responding: ..."); the rename may still happen once
+// the file system answers. GUI thread.
+void RenameInFolderBriefly(const QByteArray& folderPath, const QByteArray& oldName,
+                           const QByteArray& newName);
