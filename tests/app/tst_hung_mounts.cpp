@@ -1,8 +1,9 @@
 // A mount that stops answering (a FUSE file system of the tests' own whose every call waits),
 // met by the real main window: started next to it and inside it, browsed into and out of,
-// Computer, the Trash and properties beside it, and the window closed while it hangs. The
-// GUI thread must answer throughout (UiWatchdog ends the test when it does not), and nothing
-// may wait for the mount.
+// Computer, the Trash and properties beside it, the gestures that test a path before they act
+// (drag and drop, rename, New Folder, find, Speed Dirs) on it and beside it, and the window
+// closed while it hangs. The GUI thread must answer throughout (UiWatchdog ends the test when
+// it does not), and nothing may wait for the mount.
 //
 //   <scratch>/parent/
 //       hung/        the mount: folder/ (inner/), file.txt, picture.jpg
