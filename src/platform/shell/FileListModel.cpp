@@ -44,6 +44,10 @@ FileListModel::FileListModel(QObject* parent)
     connect(&lister_, &FolderLister::finished, this, &FileListModel::onFinished);
     connect(&lister_, &FolderLister::respondingChanged, this, &FileListModel::respondingChanged);
     connect(&watcher_, &FolderWatcher::changed, this, &FileListModel::onFolderChanged);
+    connect(&watcher_, &FolderWatcher::contentsWatched, this, [this](const QByteArray& path) {
+        if (folder_.isFileSystem() && path == folder_.path())
+            emit contentsWatched();
+    });
     connect(&ShellClipboard::instance(), &ShellClipboard::cutChanged, this,
             &FileListModel::onCutChanged);
 }
@@ -181,6 +185,10 @@ void FileListModel::onFolderChanged(const QList<FolderChange>& changes) {
 
 void FileListModel::onListed(const ListResult& result) {
     apply(result);
+    // Once the first rows are in, so that the kernel's pass over the folder for this watch
+    // does not hold up the read of them.
+    if (result.partial && folder_.isFileSystem())
+        watcher_.watchContents(folder_.path());
 }
 
 void FileListModel::onFinished(int error) {
@@ -189,8 +197,10 @@ void FileListModel::onFinished(int error) {
     if (updated) {
         lastError_ = error;
         // A folder that could not be watched before (made since, or back again) is now.
-        if (error == 0 && folder_.isFileSystem())
+        if (error == 0 && folder_.isFileSystem()) {
             watcher_.addFolder(folder_.path());
+            watcher_.watchContents(folder_.path());
+        }
     }
     // Changes seen meanwhile, or a sort asked for meanwhile, come next.
     startNext();

@@ -92,6 +92,9 @@ signals:
     // After every fill: a new folder, refresh(), a new filter, and each update after a change
     // inside the folder.
     void fillComplete();
+    // Writes and new attributes inside the folder are followed from now on: a moment after
+    // its first rows are read (entries made, removed and renamed are followed from the start).
+    void contentsWatched();
     void respondingChanged(bool responding);
 
 private:

@@ -82,6 +82,7 @@ void FolderWatcher::removeFolder(const QByteArray& path) {
         return;
     requested_.removeAll(p);
     pending_.remove(p);
+    contentsWanted_.remove(p);
     unwatch(p);
 }
 
@@ -98,6 +99,7 @@ void FolderWatcher::setFolders(const QList<QByteArray>& paths) {
     for (const QByteArray& p : std::as_const(requested_))
         if (!wantedSet.contains(p)) {
             pending_.remove(p);
+            contentsWanted_.remove(p);
             unwatch(p);
         }
     requested_ = wanted;
@@ -113,6 +115,21 @@ QList<QByteArray> FolderWatcher::folders() const {
 
 bool FolderWatcher::isWatching(const QByteArray& path) const {
     return wdOfPath_.contains(normalised(path));
+}
+
+void FolderWatcher::watchContents(const QByteArray& path) {
+    const QByteArray p = normalised(path);
+    if (!contents_ || !requestedSet_.contains(p))
+        return;
+    contentsWanted_.insert(p);
+    startContents(p);
+}
+
+void FolderWatcher::startContents(const QByteArray& path) {
+    if (contentsWanted_.contains(path) && wdOfPath_.contains(path) && !contentsOn_.contains(path)) {
+        contentsOn_.insert(path);
+        contents_->watch(path);
+    }
 }
 
 void FolderWatcher::setPause(int milliseconds) {
@@ -159,12 +176,12 @@ void FolderWatcher::watchedLate(const QByteArray& path, int wd) {
 bool FolderWatcher::addWatch(const QByteArray& path, int wd) {
     if (wd < 0)
         return false;
-    if (contents_)
-        contents_->watch(path);
     wdOfPath_.insert(path, wd);
     QList<QByteArray>& paths = pathsOfWd_[wd];
     if (!paths.contains(path))
         paths.append(path);
+    if (contents_)
+        startContents(path); // watched again after the folder came back
     return true;
 }
 
@@ -174,7 +191,7 @@ void FolderWatcher::unwatch(const QByteArray& path) {
         return;
     const int wd = it.value();
     wdOfPath_.erase(it);
-    if (contents_)
+    if (contentsOn_.remove(path))
         contents_->unwatch(path);
     QList<QByteArray>& paths = pathsOfWd_[wd];
     paths.removeAll(path);
@@ -189,7 +206,7 @@ void FolderWatcher::forgetWatch(int wd) {
     const QList<QByteArray> paths = pathsOfWd_.take(wd);
     for (const QByteArray& p : paths) {
         wdOfPath_.remove(p);
-        if (contents_)
+        if (contentsOn_.remove(p))
             contents_->unwatch(p);
     }
 }

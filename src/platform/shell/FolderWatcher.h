@@ -27,12 +27,11 @@ Q_DECLARE_METATYPE(FolderChange)
 
 // Watches folders through inotify, on the thread that owns it, and says which entries of
 // each folder changed: created, deleted or renamed, and with Contents also written to or
-// given new attributes (size, date, mode; a ContentWatch on a thread of its own, since adding
-// such a watch costs the kernel a pass over the folder). Reading inotify events is cheap;
-// nothing here grows with a folder. Coalesces bursts: the first event after a quiet spell is
-// reported at once (after the events already queued), later ones at most once per pause, and
-// entries only written to at most once every half second, so that a file being written does
-// not keep the list busy.
+// given new attributes (size, date, mode) once watchContents asks for it. Reading inotify
+// events is cheap; nothing here grows with a folder. Coalesces bursts: the first event after a
+// quiet spell is reported at once (after the events already queued), later ones at most once per
+// pause, and entries only written to at most once every half second, so that a file being written
+// does not keep the list busy.
 //
 // Every call runs on the owning thread; removing a folder is one system call. Adding one runs
 // its system call on a thread of its own and waits at most 50 ms for it: a folder whose file
@@ -52,6 +51,11 @@ public:
     void removeFolder(const QByteArray& path);
     void setFolders(const QList<QByteArray>& paths); // replaces the watched set
     QList<QByteArray> folders() const;
+    // With Contents: watches writes and new attributes inside a watched folder too, from a
+    // moment later on (contentsWatched), on a thread of its own (ContentWatch). Adding such a
+    // watch makes the kernel pass over the folder's entries in memory, holding up lookups in
+    // it meanwhile (0.1 s for a million): a list asks once it has read its first rows.
+    void watchContents(const QByteArray& path);
     // Whether the kernel watches the folder now (false after it was deleted or moved away).
     bool isWatching(const QByteArray& path) const;
     void setPause(int milliseconds); // default 40
@@ -79,11 +83,14 @@ private:
     void report();
     bool watch(const QByteArray& path);
     bool addWatch(const QByteArray& path, int wd);
+    void startContents(const QByteArray& path);
     void watchedLate(const QByteArray& path, int wd);
     void unwatch(const QByteArray& path);
     void forgetWatch(int wd);
 
     ContentWatch* contents_ = nullptr; // with Watch::Contents
+    QSet<QByteArray> contentsWanted_;  // folders whose contents watchContents asked for
+    QSet<QByteArray> contentsOn_;      // among them, those whose contents are watched
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     QTimer* timer_ = nullptr;

@@ -85,8 +85,9 @@ private slots:
             watcher.setPause(20);
             watcher.setFolders({watched, quiet});
             QVERIFY(watcher.isWatching(watched));
+            watcher.watchContents(watched);
             if (watch == FolderWatcher::Watch::Contents)
-                QTRY_VERIFY(contents.count() == 2);
+                QVERIFY(contents.wait());
             QSignalSpy spy(&watcher, &FolderWatcher::changed);
 
             if (change == "create")

@@ -91,9 +91,10 @@ struct WatchedList {
     int inserted = 0, removed = 0, changed = 0, resets = 0, layouts = 0;
 
     explicit WatchedList(const QByteArray& folder, ListSortOrder order = {}) {
+        QSignalSpy watching(&model, &FileListModel::contentsWatched);
         model.setChangePause(10);
         model.sort(order.column, order.order);
-        if (!fill(model, folder))
+        if (!fill(model, folder) || !(watching.count() > 0 || watching.wait(10000)))
             return;
         QObject::connect(
             &model, &QAbstractItemModel::rowsInserted,
