@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMetaProperty>
+#include <QScrollBar>
 
 namespace {
 
@@ -93,21 +94,26 @@ void ListIconView::initViewItemOption(QStyleOptionViewItem* option) const {
 }
 
 ListDetailsView::ListDetailsView(QWidget* parent)
-    : ListViewHooks<QTreeView>(parent) {
+    : ListViewHooks<QTableView>(parent) {
     shareCommonSettings(this);
     setItemDelegate(new ListNameDelegate(this));
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    header()->setHighlightSections(false);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header()->setSortIndicator(0, Qt::AscendingOrder);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
 }
 
 void ListDetailsView::setModel(QAbstractItemModel* model) {
-    ListViewHooks<QTreeView>::setModel(model);
+    ListViewHooks<QTableView>::setModel(model);
     const int charWidth = fontMetrics().averageCharWidth();
     const QString sampleDate =
         QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
@@ -116,13 +122,47 @@ void ListDetailsView::setModel(QAbstractItemModel* model) {
     header()->resizeSection(SizeColumn, charWidth * 11);
     header()->resizeSection(TypeColumn, charWidth * 24);
     header()->resizeSection(ModifiedColumn, fontMetrics().horizontalAdvance(sampleDate) + 24);
+    // The height an item with a small icon and a line of text asks for, as a tree's rows.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    option.text = QStringLiteral("Xg");
+    const int height =
+        style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    verticalHeader()->setMinimumSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height);
 }
 
 void ListDetailsView::setSelectionModel(QItemSelectionModel* selectionModel) {
-    ListViewHooks<QTreeView>::setSelectionModel(selectionModel);
+    ListViewHooks<QTableView>::setSelectionModel(selectionModel);
     delete headerSelection_;
     headerSelection_ = new QItemSelectionModel(header()->model(), header());
     header()->setSelectionModel(headerSelection_);
+}
+
+QModelIndex ListDetailsView::moveCursor(CursorAction cursorAction,
+                                        Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    const int rows = model() ? model()->rowCount() : 0;
+    switch (cursorAction) {
+    case MoveLeft:
+    case MoveRight: {
+        QScrollBar* bar = horizontalScrollBar();
+        bar->setValue(bar->value() + (cursorAction == MoveLeft ? -1 : 1) * bar->singleStep());
+        return current;
+    }
+    case MoveHome:
+    case MoveEnd:
+        if (rows == 0)
+            return {};
+        return model()->index(cursorAction == MoveHome ? 0 : rows - 1,
+                              current.isValid() ? current.column() : 0);
+    case MoveNext:
+    case MovePrevious:
+        return current;
+    default:
+        return ListViewHooks<QTableView>::moveCursor(cursorAction, modifiers);
+    }
 }
 
 QSize ListNameDelegate::sizeHint(const QStyleOptionViewItem& option,

@@ -4,7 +4,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
-#include <QTreeView>
+#include <QTableView>
 #include <functional>
 
 // The two views a list shows its rows in, with the hooks the list needs: its own key
@@ -60,16 +60,23 @@ private:
     int style_ = 0;
 };
 
-// Details: a row per item with all columns; a header click sorts.
-class ListDetailsView : public ListViewHooks<QTreeView> {
+// Details: a row per item with all columns; a header click sorts. A table of rows of one
+// height: a tree view lays all its rows out again after any row comes or goes (40 ms for a
+// million), a table only moves its rows' sections. Keys move from row to row as in a tree:
+// Left and Right scroll, Home and End go to the first and the last row, Tab leaves.
+class ListDetailsView : public ListViewHooks<QTableView> {
 public:
     explicit ListDetailsView(QWidget* parent = nullptr);
-    // Gives the columns widths that fit what they show.
+    QHeaderView* header() const { return horizontalHeader(); }
+    // Gives the columns widths that fit what they show, and the rows their height.
     void setModel(QAbstractItemModel* model) override;
     // The header gets a selection of its own, always empty: it asks whether a whole column
     // is selected, row by row, at every repaint (a million rows after select all), only to
     // draw its sections pressed.
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     QItemSelectionModel* headerSelection_ = nullptr;

@@ -22,7 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <fcntl.h>
 #include <ftw.h>
@@ -320,12 +320,35 @@ private slots:
         for (int style : {3, 1, 2, 0, 3}) {
             pane.list->setViewStyle(style);
             QCOMPARE(pane.list->ViewStyle(), style);
-            QCOMPARE(bool(qobject_cast<QTreeView*>(pane.list->currentView())), style == 3);
+            QCOMPARE(bool(qobject_cast<QTableView*>(pane.list->currentView())), style == 3);
             QVERIFY(!pane.list->isSelected(0) && pane.list->isSelected(1) &&
                     pane.list->isSelected(2));
         }
         pane.list->setViewStyle(7);
         QCOMPARE(pane.list->ViewStyle(), 3);
+    }
+
+    // The details move from row to row as a tree of one level would: Left and Right stay on
+    // the row, Home and End go to the first and the last, Tab leaves the list.
+    void detailsKeysMoveByRows() {
+        ScratchDir dir;
+        for (const char* name : {"a", "b", "c", "d"})
+            QVERIFY(WriteFile(dir.path() + '/' + name));
+        Pane pane;
+        QVERIFY(pane.show(dir.path()));
+        pane.list->setViewStyle(3);
+        pane.select({"b"});
+        const auto current = [&] { return pane.list->selectionModel()->currentIndex(); };
+        pane.key(Qt::Key_Right);
+        QCOMPARE(current(), pane.list->model()->index(1, 0));
+        pane.key(Qt::Key_End);
+        QCOMPARE(current().row(), 3);
+        pane.key(Qt::Key_Home);
+        QCOMPARE(current().row(), 0);
+        QCOMPARE(pane.list->selectedIndices(), QList<int>{0});
+        QSignalSpy exits(pane.list, &TPTShellList::OnExit);
+        pane.key(Qt::Key_Tab);
+        QTRY_COMPARE(exits.size(), 1);
     }
 
     void exitWhenTheFocusGoesElsewhereInTheWindow() {

@@ -8,6 +8,7 @@
 #include "platform/shell/TPTShellTree.h"
 
 #include <QHeaderView>
+#include <QTableView>
 #include <QTreeView>
 
 namespace {
@@ -18,10 +19,10 @@ bool enabledAlready(QAbstractItemView* view) {
     return view->findChild<ItemViewDragDrop*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
 }
 
-// The highlight of an item: its whole row in the tree-like views.
+// The highlight of an item: its whole row in the views of rows.
 QRect itemArea(QAbstractItemView* view, const QModelIndex& index) {
     const QRect rect = view->visualRect(index);
-    if (qobject_cast<QTreeView*>(view))
+    if (qobject_cast<QTreeView*>(view) || qobject_cast<QTableView*>(view))
         return QRect(0, rect.top(), view->viewport()->width(), rect.height());
     return rect;
 }
