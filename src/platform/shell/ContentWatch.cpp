@@ -1,9 +1,9 @@
 #include "ContentWatch.h"
 
+#include "InotifyEvents.h"
+
 #include <QHash>
 #include <QSocketNotifier>
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -81,33 +81,18 @@ private:
     void readEvents() {
         QHash<QByteArray, QList<QByteArray>> touched;
         bool lost = false;
-        alignas(inotify_event) char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-            if (got <= 0) {
-                if (got < 0 && errno == EINTR)
-                    continue;
-                break; // EAGAIN: the queue is drained
-            }
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                at += ssize_t(sizeof(inotify_event) + event->len);
-                if (event->mask & IN_Q_OVERFLOW) {
-                    lost = true;
-                    continue;
-                }
-                if (event->mask & IN_IGNORED) {
-                    for (const QByteArray& path : pathsOfWd_.take(event->wd))
-                        wdOfPath_.remove(path);
-                    continue;
-                }
-                if (!event->len)
-                    continue;                       // the folder's own attributes
-                const QByteArray name(event->name); // padded with zero bytes
-                for (const QByteArray& path : pathsOfWd_.value(event->wd))
+        ReadInotifyEvents(fd_, [&](const inotify_event& event) {
+            if (event.mask & IN_Q_OVERFLOW) {
+                lost = true;
+            } else if (event.mask & IN_IGNORED) {
+                for (const QByteArray& path : pathsOfWd_.take(event.wd))
+                    wdOfPath_.remove(path);
+            } else if (event.len) {                // without a name: the folder's own attributes
+                const QByteArray name(event.name); // padded with zero bytes
+                for (const QByteArray& path : pathsOfWd_.value(event.wd))
                     touched[path].append(name);
             }
-        }
+        });
         for (auto it = touched.cbegin(); it != touched.cend(); ++it)
             link_->post([folder = it.key(), names = it.value()](ContentWatch* owner) {
                 emit owner->touched(folder, names);

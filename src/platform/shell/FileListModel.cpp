@@ -107,23 +107,24 @@ void FileListModel::startRead(Rename rename) {
         emit fillComplete();
         return;
     }
-    ListRequest request;
-    request.folder = folder_;
-    request.filter = filter_;
-    request.order = order_;
-    request.base = current_;
+    ListRequest request = requestOn(order_);
     request.renamedFrom = rename.from;
     request.renamedTo = rename.to;
     work_ = Work::Reading;
     lister_.start(request);
 }
 
-void FileListModel::startPatch() {
+ListRequest FileListModel::requestOn(const ListSortOrder& order) const {
     ListRequest request;
     request.folder = folder_;
     request.filter = filter_;
-    request.order = current_->order;
+    request.order = order;
     request.base = current_;
+    return request;
+}
+
+void FileListModel::startPatch() {
+    ListRequest request = requestOn(current_->order);
     request.names = namesWanted_.values();
     request.renamedFrom = renameWanted_.from;
     request.renamedTo = renameWanted_.to;
@@ -135,10 +136,7 @@ void FileListModel::startPatch() {
 }
 
 void FileListModel::startSort() {
-    ListRequest request;
-    request.folder = folder_;
-    request.order = order_;
-    request.base = current_;
+    ListRequest request = requestOn(order_);
     request.read = false;
     work_ = Work::Sorting;
     lister_.start(request);

@@ -111,6 +111,8 @@ private:
         return next_ ? boundary_ + (current_->size() - oldStart_) : current_->size();
     }
     const ListRow& rowAt(int row, const ListSnapshot*& snapshot) const;
+    // A request about what the rows show now, in order.
+    ListRequest requestOn(const ListSortOrder& order) const;
     void startRead(Rename rename = {});
     void startPatch();
     void startSort();

@@ -394,23 +394,6 @@ QList<QByteArray> FolderTreeModel::readFolders() const {
     return folders;
 }
 
-void FolderTreeModel::refreshFolders(const QList<QByteArray>& paths) {
-    const QSet<QByteArray> changed(paths.begin(), paths.end());
-    std::vector<Node*> due;
-    std::vector<Node*> pending{invisibleRoot_.get()};
-    while (!pending.empty()) {
-        Node* node = pending.back();
-        pending.pop_back();
-        if (node->location.isFileSystem() && node->state != Node::State::Unread &&
-            changed.contains(node->location.path()))
-            due.push_back(node);
-        for (const auto& child : node->children)
-            pending.push_back(child.get());
-    }
-    for (Node* node : due)
-        startRead(node);
-}
-
 void FolderTreeModel::applyChanges(const QList<FolderChange>& changes) {
     QHash<QByteArray, const FolderChange*> byFolder;
     for (const FolderChange& change : changes)

@@ -62,8 +62,6 @@ public:
     // The file-system folders whose children are known or being read: what to watch.
     // O(nodes).
     QList<QByteArray> readFolders() const;
-    // Re-reads the children of every node that shows one of these folders. O(nodes).
-    void refreshFolders(const QList<QByteArray>& paths);
     // Brings the nodes that show these folders up to date: the entries named are looked at
     // again one by one (O(names) I/O on the reader's threads), a folder that changed in
     // ways the watch could not follow is read again. O(nodes + children).

@@ -1,6 +1,7 @@
 #include "FolderWatcher.h"
 
 #include "ContentWatch.h"
+#include "InotifyEvents.h"
 #include "platform/process/DetachedWork.h"
 
 #include <QPointer>
@@ -212,41 +213,29 @@ void FolderWatcher::forgetWatch(int wd) {
 }
 
 void FolderWatcher::readEvents() {
-    alignas(inotify_event) char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-        if (got <= 0) {
-            if (got < 0 && errno == EINTR)
-                continue;
-            break; // EAGAIN: the queue is drained
+    ReadInotifyEvents(fd_, [this](const inotify_event& event) {
+        if (event.mask & IN_Q_OVERFLOW) {
+            // Events were lost: any folder may have changed.
+            for (const QByteArray& p : std::as_const(requested_))
+                note(p, {}, false);
+            return;
         }
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += ssize_t(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) {
-                // Events were lost: any folder may have changed.
-                for (const QByteArray& p : std::as_const(requested_))
-                    note(p, {}, false);
-                continue;
-            }
-            const auto found = pathsOfWd_.constFind(event->wd);
-            if (found == pathsOfWd_.constEnd())
-                continue; // a watch we dropped already
-            const QList<QByteArray> paths = found.value();
-            // The name is padded with zero bytes; an event without one is the folder's own.
-            const QByteArray name = event->len ? QByteArray(event->name) : QByteArray();
+        const auto found = pathsOfWd_.constFind(event.wd);
+        if (found == pathsOfWd_.constEnd())
+            return; // a watch we dropped already
+        const QList<QByteArray> paths = found.value();
+        // The name is padded with zero bytes; an event without one is the folder's own.
+        const QByteArray name = event.len ? QByteArray(event.name) : QByteArray();
+        for (const QByteArray& p : paths)
+            note(p, name, false);
+        if (event.mask & IN_IGNORED) {
+            forgetWatch(event.wd);
+        } else if (event.mask & IN_MOVE_SELF) {
+            // The watch would follow the folder to its new name; our path no longer names it.
             for (const QByteArray& p : paths)
-                note(p, name, false);
-            if (event->mask & IN_IGNORED) {
-                forgetWatch(event->wd);
-            } else if (event->mask & IN_MOVE_SELF) {
-                // The watch would follow the folder to its new name; our path no longer
-                // names it.
-                for (const QByteArray& p : paths)
-                    unwatch(p);
-            }
+                unwatch(p);
         }
-    }
+    });
 }
 
 void FolderWatcher::note(const QByteArray& path, const QByteArray& name, bool contentOnly) {
