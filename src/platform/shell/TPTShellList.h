@@ -22,7 +22,7 @@ struct VerbSubject;
 
 // The file list of a pane: the contents of one folder in one of four view styles, read and
 // kept up to date off the GUI thread (FileListModel). A list view shows the icon styles and a
-// tree view the details; both share the model and one selection. Several items can be
+// table view the details; both share the model and one selection. Several items can be
 // selected; names are edited in place (F2, or a click on a selected item).
 //
 // Keys: Enter opens the selection, Backspace asks to go up, Ctrl+A selects all, F5 refreshes,
