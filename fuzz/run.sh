@@ -85,7 +85,8 @@ case "$target" in
     fuzz_compile Qt6Core "$repo/fuzz/trashinfo/trashinfo_fuzzer.cpp" \
       "$src/platform/shell/TrashFolders.cpp" "$src/platform/shell/DirectoryReader.cpp" \
       "$src/platform/shell/NamespaceFiles.cpp" "$src/platform/shell/NamespacePlaces.cpp" \
-      "$src/platform/shell/Volumes.cpp"
+      "$src/platform/shell/Volumes.cpp" "$src/platform/shell/MountProbes.cpp" \
+      "$src/platform/process/Heartbeat.cpp" "$src/platform/process/DetachedWork.cpp"
     printf '[Trash Info]\nPath=/home/u/caf%%E9%%20au%%20lait.txt\nDeletionDate=2024-03-01T10:20:30\n' \
       >"$work/seeds/home.trashinfo"
     printf '[Trash Info]\r\nPath=photos/a%%0Ab%%25c\r\nDeletionDate=2024-03-01T10:20:30\r\n' \
