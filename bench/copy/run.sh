@@ -12,16 +12,12 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build="$root/build-bench"  # one Release tree for every benchmark
+. "$here/../support/build.sh"
 runs=${RUNS:-5}
 files=${FILES:-5000}
 large_mib=${LARGE_MIB:-512}
 
-echo "building copy_bench in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C "$build" copy_bench >/dev/null
-bench="$build/bin/copy_bench"
+build_bench copy_bench
 
 data=$(mktemp -d /tmp/dyrafold-copy-bench.XXXXXX)
 trap 'rm -rf "$data"' EXIT

@@ -11,16 +11,12 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build="$root/build-bench"  # one Release tree for every benchmark
+. "$here/../support/build.sh"
 runs=${RUNS:-5}
 folders=${FOLDERS:-400}
 files=${FILES:-100}
 
-echo "building find_bench in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C "$build" find_bench >/dev/null
-bench="$build/bin/find_bench"
+build_bench find_bench
 
 data=$(mktemp -d /tmp/dyrafold-find-bench.XXXXXX)
 trap 'rm -rf "$data"' EXIT

@@ -11,15 +11,11 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build="$root/build-bench"  # one Release tree for every benchmark
+. "$here/../support/build.sh"
 count=${COUNT:-1000000}
 created=${CREATED:-100000}
 
-echo "building stall_bench in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C "$build" stall_bench >/dev/null
-bench="$build/bin/stall_bench"
+build_bench stall_bench
 
 data=$(mktemp -d /tmp/dyrafold-stall-bench.XXXXXX)
 trap 'rm -rf "$data"' EXIT

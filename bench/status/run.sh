@@ -12,15 +12,11 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build="$root/build-bench"  # one Release tree for every benchmark
+. "$here/../support/build.sh"
 rounds=${ROUNDS:-3}
 counts=${COUNTS:-"100000 1000000"}
 
-echo "building status_bench in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C "$build" status_bench >/dev/null
-bench="$build/bin/status_bench"
+build_bench status_bench
 
 data=$(mktemp -d /tmp/dyrafold-status-bench.XXXXXX)
 trap 'rm -rf "$data"' EXIT

@@ -10,15 +10,11 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build="$root/build-bench"  # one Release tree for every benchmark
+. "$here/../support/build.sh"
 runs=${RUNS:-5}
 counts=${COUNTS:-100000 1000000}
 
-echo "building watch_bench in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C "$build" watch_bench >/dev/null
-bench="$build/bin/watch_bench"
+build_bench watch_bench
 
 data=$(mktemp -d /tmp/dyrafold-watch-bench.XXXXXX)
 trap 'rm -rf "$data"' EXIT
