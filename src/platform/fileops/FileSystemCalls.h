@@ -50,6 +50,10 @@ inline bool SameInode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+inline bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 // lstat relative to a folder (AT_FDCWD for a path). 0 or errno.
 int StatAt(int dirFd, const QByteArray& name, struct stat& st);
 

@@ -9,10 +9,6 @@ namespace {
 QString tr(const char* text) {
     return QCoreApplication::translate("FileOperation", text);
 }
-
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 } // namespace
 
 int PendingRemovals::folderFd(const SourceFolder& folder) {
@@ -65,8 +61,8 @@ int PendingRemovals::removeIfUnchanged(const Entry& entry) {
             was.st_nlink > 1 ? removedNames_.value({was.st_dev, was.st_ino}) - entry.removalsBefore
                              : 0;
         if (now.st_nlink + nlink_t(removedSince) != was.st_nlink || now.st_size != was.st_size ||
-            !sameTime(now.st_mtim, was.st_mtim) ||
-            (removedSince == 0 && !sameTime(now.st_ctim, was.st_ctim)))
+            !SameTime(now.st_mtim, was.st_mtim) ||
+            (removedSince == 0 && !SameTime(now.st_ctim, was.st_ctim)))
             return kChanged;
     }
     // A folder goes only when empty: whatever was put into it meanwhile keeps it.

@@ -46,10 +46,6 @@ qsizetype ExtendTrail(QByteArray& trail, qsizetype parentLength, const QByteArra
     return trail.size();
 }
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // Whether two looks at one file saw it unchanged between them.
 bool Unchanged(const struct stat& a, const struct stat& b) {
     return SameInode(a, b) && a.st_size == b.st_size && SameTime(a.st_mtim, b.st_mtim) &&
